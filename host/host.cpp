@@ -27,6 +27,7 @@ using Function2 = XLOPER*(XLAPI*)(XLOPER*, XLOPER*);
 using Function4 = XLOPER*(XLAPI*)(XLOPER*, XLOPER*, XLOPER*, XLOPER*);
 using IntFunction = int(XLAPI*)();
 using FreeFunction = void(XLAPI*)(XLOPER*);
+using DialogProcedure = int32_t(XLAPI*)(WindowHandle, uint32_t, WordParam, LongParam);
 
 // Memory lent to the add-in by one answer: an array with its strings, or one string.
 struct Loan {
@@ -51,6 +52,7 @@ struct HostState {
     std::vector<std::string> protocolErrors;
     long long coercions = 0;
     std::map<long long, int> coercionFailures;
+    std::map<int, int> callFailures;  // function number -> return code of its next call
 
     std::vector<Registration> registrations;
     double nextRegistrationId = 1;
@@ -482,6 +484,15 @@ int DeleteMenu(XLOPER* result, int count, XLOPER** arguments) {
     return xlretSuccess;
 }
 
+// Menu names given to the menu functions must be counted like every other text.
+void CheckCountedArguments(const CallRecord& entry) {
+    for (const Value& argument : entry.arguments) {
+        if (argument.type == xltypeStr && !argument.strCounted) {
+            ProtocolError("a counted string whose count byte is not its length: \"" + argument.str + "\"");
+        }
+    }
+}
+
 int XLAPI HandleExcel4v(int function, XLOPER* result, int count, XLOPER** arguments) {
     HostState& state = State();
     if (count < 0 || count > MAX_ARGUMENTS || (count > 0 && !arguments)) return xlretInvCount;
@@ -490,6 +501,15 @@ int XLAPI HandleExcel4v(int function, XLOPER* result, int count, XLOPER** argume
     entry.count = count;
     entry.wantsResult = result != nullptr;
     for (int i = 0; i < count; ++i) entry.arguments.push_back(Decode(arguments[i]));
+
+    auto failure = state.callFailures.find(function);
+    if (failure != state.callFailures.end()) {
+        entry.returnCode = failure->second;
+        state.callFailures.erase(failure);
+        state.log.push_back(std::move(entry));
+        return state.log.back().returnCode;
+    }
+    if (function == xlfGetBar || function == xlfAddMenu || function == xlfDeleteMenu) CheckCountedArguments(entry);
 
     int code = xlretSuccess;
     switch (function) {
@@ -804,6 +824,13 @@ WindowResult CallWindowProcedure(const char* exportName, WindowHandle window, ui
     return procedure ? procedure(window, message, word, value) : 0;
 }
 
+int32_t CallDialogProcedure(const char* exportName, WindowHandle window, uint32_t message, WordParam word,
+                            LongParam value, bool* found) {
+    auto procedure = reinterpret_cast<DialogProcedure>(Symbol(exportName));
+    if (found) *found = procedure != nullptr;
+    return procedure ? procedure(window, message, word, value) : 0;
+}
+
 // ---- public: what the add-in asked ----
 
 const std::vector<CallRecord>& Log() {
@@ -841,6 +868,10 @@ void ClearCoercionFailures() {
     State().coercionFailures.clear();
 }
 
+void FailNextCall(int function, int returnCode) {
+    State().callFailures[function] = returnCode;
+}
+
 const std::vector<Registration>& Registrations() {
     return State().registrations;
 }
@@ -874,6 +905,7 @@ void Reset() {
     state.log.clear();
     state.protocolErrors.clear();
     state.coercionFailures.clear();
+    state.callFailures.clear();
     state.registrations.clear();
     state.nextRegistrationId = 1;
     state.deletedNames.clear();

@@ -82,6 +82,9 @@ Result CallRecords(const char* exportName, const std::vector<XLOPER*>& arguments
 int CallInt(const char* exportName, bool* found = nullptr);
 WindowResult CallWindowProcedure(const char* exportName, WindowHandle window, uint32_t message, WordParam word,
                                  LongParam value, bool* found = nullptr);
+// A dialog procedure answers a 32-bit boolean, narrower than a window result on 64-bit builds.
+int32_t CallDialogProcedure(const char* exportName, WindowHandle window, uint32_t message, WordParam word,
+                            LongParam value, bool* found = nullptr);
 // Excel calls xlAutoFree after every result flagged xlbitDLLFree; a test may turn that off.
 void SetAutoFree(bool enabled);
 void AutoFree(const XLOPER* returned);
@@ -107,6 +110,8 @@ void ClearProtocolErrors();
 // The coercion `nth` from now (0 = the next) answers `returnCode` and fills nothing.
 void FailCoercion(int nth, int returnCode);
 void ClearCoercionFailures();
+// The next call of `function` answers `returnCode` and fills nothing; it is logged like any other.
+void FailNextCall(int function, int returnCode);
 
 // Registration, names, menus and alerts as Excel would keep them.
 struct Registration {

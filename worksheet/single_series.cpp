@@ -22,11 +22,11 @@ const SingleSeriesRow SingleSeriesTable[] = {
     /* 0 RegMovAvg         */ {1, CalcRegMovAvg, nullptr},
     /* 1 ExpMovAvg         */ {0, nullptr, CalcExpMovAvg},
     /* 2 WeightMovAvg      */ {1, CalcWeightMovAvg, nullptr},
-    /* 3 RelStrIndex       */ {2, nullptr, nullptr},
-    /* 4 PercRange         */ {2, nullptr, nullptr},
-    /* 5 StandardDeviation */ {2, nullptr, nullptr},
-    /* 6 Momentum          */ {2, nullptr, nullptr},
-    /* 7 Oscillator        */ {2, nullptr, nullptr},
+    /* 3 RelStrIndex       */ {2, CalcRelStrIndex, nullptr},
+    /* 4 PercRange         */ {2, CalcPercRange, nullptr},
+    /* 5 StandardDeviation */ {2, CalcStandardDeviation, nullptr},
+    /* 6 Momentum          */ {2, CalcMomentum, nullptr},
+    /* 7 Oscillator        */ {2, CalcOscillator, nullptr},
 };
 constexpr uint32_t SINGLE_SERIES_CODES = sizeof(SingleSeriesTable) / sizeof(SingleSeriesTable[0]);
 

@@ -1,7 +1,86 @@
-// Placeholder until Lane's stochastics is built: every call is an unusable argument.
+// Lane's stochastics: one column of prices and three periods in; per data row the %K, %D,
+// smoothed %D and %D-slow values side by side.
+#include <cmath>
+
+#include "excel/arguments.h"
 #include "excel/results.h"
+#include "indicators/indicators.h"
 #include "worksheet/worksheet.h"
 
-extern "C" XLOPER* XLAPI LanesStochs(XLOPER*, XLOPER*, XLOPER*, XLOPER*) {
-    return SetErrorResult(&StochResult, ERR_BAD_ARGS);
+namespace {
+
+constexpr int32_t STOCH_COLUMNS = 4;
+constexpr int32_t STOCH_PERIODS = 3;  // %K, %D, %D-slow, read in this order
+
+// The period the parameter truncates to, when it lies within [1, rows]. Compared as doubles, so a
+// parameter of any size (or NaN) is judged without overflowing an integer.
+bool PeriodWithin(double parameter, int32_t rows, int32_t* period) {
+    double whole = std::trunc(parameter);
+    if (!(whole >= 1.0 && whole <= static_cast<double>(rows))) return false;
+    *period = static_cast<int32_t>(whole);
+    return true;
+}
+
+XLOPER* Answer(uint16_t code, double* input, double* const* columns) {
+    FreeSeries(input);
+    for (int32_t j = 0; j < STOCH_COLUMNS; ++j) FreeSeries(columns[j]);
+    return SetErrorResult(&StochResult, code);
+}
+
+uint16_t ErrorFor(ReadOutcome outcome) {
+    return outcome == READ_NO_MEMORY ? ERR_NO_MEMORY : ERR_BAD_ARGS;
+}
+
+}  // namespace
+
+extern "C" XLOPER* XLAPI LanesStochs(XLOPER* data, XLOPER* periodK, XLOPER* periodD, XLOPER* periodSlow) {
+    double* columns[STOCH_COLUMNS] = {nullptr, nullptr, nullptr, nullptr};  // %K, %D, smoothed %D, %D-slow
+
+    SeriesRead dataRead = ReadSeries(data);
+    if (dataRead.outcome == READ_UNCALCULATED) return nullptr;
+    if (dataRead.outcome != READ_OK) return SetErrorResult(&StochResult, ErrorFor(dataRead.outcome));
+    double* input = dataRead.series;
+    const int32_t rows = dataRead.rows;
+
+    // Every period is read before any is judged, so an uncalculated one answers null even when an
+    // earlier one is out of bounds.
+    XLOPER* const arguments[STOCH_PERIODS] = {periodK, periodD, periodSlow};
+    double values[STOCH_PERIODS];
+    for (int32_t i = 0; i < STOCH_PERIODS; ++i) {
+        ParameterRead read = ReadParameter(arguments[i]);
+        if (read.outcome == READ_UNCALCULATED) {
+            FreeSeries(input);
+            return nullptr;
+        }
+        if (read.outcome != READ_OK) return Answer(ErrorFor(read.outcome), input, columns);
+        values[i] = read.value;
+    }
+
+    int32_t periods[STOCH_PERIODS];
+    for (int32_t i = 0; i < STOCH_PERIODS; ++i) {
+        if (!PeriodWithin(values[i], rows, &periods[i])) return Answer(ERR_BAD_ARGS, input, columns);
+    }
+    const int32_t k = periods[0], d = periods[1], s = periods[2];
+    // No period exceeds 65535 rows here, so the sum cannot overflow. The %D-slow column's first
+    // value, at row 2K + D + S - 4, must lie within the data.
+    if (2 * k + d + s - 3 > rows) return Answer(ERR_BAD_ARGS, input, columns);
+
+    for (int32_t j = 0; j < STOCH_COLUMNS; ++j) {
+        columns[j] = NewSeries(rows);
+        if (!columns[j]) return Answer(ERR_NO_MEMORY, input, columns);
+    }
+
+    // The %K period is also the smoothing period of the smoothed %D.
+    CalcLanesStochs(input, columns[0], columns[1], columns[2], columns[3], rows, k, d, k, s);
+
+    XLOPER* elements = NewResultBlock(&StochResult, rows, STOCH_COLUMNS);
+    if (elements) {
+        for (int32_t r = 0; r < rows; ++r) {
+            XLOPER* row = &elements[r * STOCH_COLUMNS];
+            for (int32_t j = 0; j < STOCH_COLUMNS; ++j) SetResultElement(&row[j], columns[j][r]);
+        }
+    }
+    FreeSeries(input);
+    for (int32_t j = 0; j < STOCH_COLUMNS; ++j) FreeSeries(columns[j]);
+    return elements ? &StochResult : SetErrorResult(&StochResult, ERR_NO_MEMORY);
 }

@@ -1,0 +1,58 @@
+#include <cmath>
+
+#include "indicators/indicators.h"
+
+// Least-squares regression of y on x over the last min(length, window) points, m of them:
+//   Sxx = Sum(x*x) - Sum(x)^2 / m,  Sxy = Sum(x*y) - Sum(x)*Sum(y) / m,  Syy = Sum(y*y) - Sum(y)^2 / m,
+//   slope b = Sxy / Sxx,  intercept a = mean(y) - mean(x) * b,  r = Sxy / sqrt(Sxx * Syy).
+// Writes r*r to position 0, b to 2 and a to 3, and nothing else; output needs four positions.
+// Nothing is guarded: equal x values give the IEEE results of dividing by zero.
+void CalcCorrelation(const double* x, const double* y, double* output, int32_t length, int32_t window) {
+    const int32_t m = window < length ? window : length;
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumYY = 0.0, sumXY = 0.0;
+    for (int32_t i = length - m; i < length; ++i) {
+        sumX = sumX + x[i];
+        sumY = sumY + y[i];
+        sumXX = sumXX + x[i] * x[i];
+        sumYY = sumYY + y[i] * y[i];
+        sumXY = sumXY + y[i] * x[i];
+    }
+    const double points = static_cast<double>(m);
+    const double meanX = sumX / points;
+    const double meanY = sumY / points;
+    const double sxx = sumXX - (sumX * sumX) / points;
+    const double sxy = sumXY - (sumX * sumY) / points;
+    const double slope = sxy / sxx;
+    const double intercept = meanY - meanX * slope;
+    const double syy = sumYY - (sumY * sumY) / points;
+    const double r = sxy / std::sqrt(sxx * syy);
+    output[0] = r * r;
+    output[2] = slope;
+    output[3] = intercept;
+}
+
+// Row-by-row quotient y / x (the second series over the first); a row whose x is zero (either
+// sign) has no value. Every row from 0 is written.
+void CalcRatio(const double* x, const double* y, double* output, int32_t rows) {
+    for (int32_t i = 0; i < rows; ++i) output[i] = MISSING;
+    for (int32_t i = 0; i < rows; ++i) {
+        if (x[i] == 0.0) continue;
+        output[i] = y[i] / x[i];
+    }
+}
+
+// On-balance volume: a running total that starts at the first volume and adds each row's volume
+// when the price rose, subtracts it when the price fell, and keeps the total when it held.
+// Every row from 0 has a value; rows must be at least 1.
+void CalcOnBalVolume(const double* prices, const double* volumes, double* output, int32_t rows) {
+    output[0] = volumes[0];
+    for (int32_t i = 1; i < rows; ++i) {
+        if (prices[i] > prices[i - 1]) {
+            output[i] = output[i - 1] + volumes[i];
+        } else if (prices[i] < prices[i - 1]) {
+            output[i] = output[i - 1] - volumes[i];
+        } else {
+            output[i] = output[i - 1];
+        }
+    }
+}
