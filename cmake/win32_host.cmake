@@ -2,7 +2,6 @@
 # whose Excel4v sits at ordinal 3, and the by-ordinal import library that the add-in links with.
 target_sources(XLCall32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/xlcall32.def)
 set_target_properties(XLCall32 PROPERTIES PREFIX "" OUTPUT_NAME XLCall32 SUFFIX ".dll")
-target_link_options(XLCall32 PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup)
 
 if(NOT CMAKE_DLLTOOL)
   find_program(CMAKE_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
@@ -16,7 +15,7 @@ add_custom_command(
   COMMENT "Import library of Excel4v by ordinal"
   VERBATIM)
 add_custom_target(excel4v_import_library DEPENDS ${excel4v_library})
-# Linked by the add-in and by every program that carries the add-in's objects.
+# Linked by every module that carries the add-in's objects.
 add_library(Excel4vByOrdinal INTERFACE)
 target_link_libraries(Excel4vByOrdinal INTERFACE ${excel4v_library})
 add_dependencies(Excel4vByOrdinal excel4v_import_library)

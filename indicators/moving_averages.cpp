@@ -1,4 +1,7 @@
+#include <immintrin.h>
+
 #include "indicators/indicators.h"
+#include "indicators/moving_averages.h"
 
 namespace {
 
@@ -9,39 +12,138 @@ double FreshMean(const double* input, int32_t first, int32_t period) {
     return sum / static_cast<double>(period);
 }
 
+// Weighted windows. Window s is accumulator = input[s + k] * weight + accumulator for k = 0 .. period - 1
+// with weight = 1, 2, ... (exact in a double), then accumulator / total. The kernels below give each
+// window a vector lane of its own and apply to it exactly that sequence of operations, each rounded
+// on its own (no fused multiply-add: -ffp-contract=off and no FMA target), so every window has the
+// bits of the scalar loop. Each kernel takes the windows from `from` on in whole blocks and answers
+// where it stopped.
+
+int32_t WeightedWindowsScalar(const double* input, double* output, int32_t from, int32_t windows, int32_t period,
+                              double total) {
+    for (int32_t s = from; s < windows; ++s) {
+        double accumulator = 0.0;
+        double weight = 1.0;
+        for (int32_t k = 0; k < period; ++k) {
+            accumulator = input[s + k] * weight + accumulator;
+            weight = weight + 1.0;
+        }
+        output[s + period - 1] = accumulator / total;
+    }
+    return windows;
+}
+
+// 4 registers of 2 lanes: 8 windows a pass, few enough registers for the 32-bit build.
+int32_t WeightedWindowsSse2(const double* input, double* output, int32_t from, int32_t windows, int32_t period,
+                            double total) {
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d divisor = _mm_set1_pd(total);
+    int32_t s = from;
+    for (; s + 8 <= windows; s += 8) {
+        __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+        __m128d weight = one;
+        const double* x = input + s;
+        for (int32_t k = 0; k < period; ++k) {
+            a0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k), weight), a0);
+            a1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 2), weight), a1);
+            a2 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 4), weight), a2);
+            a3 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 6), weight), a3);
+            weight = _mm_add_pd(weight, one);
+        }
+        double* y = output + s + period - 1;
+        _mm_storeu_pd(y, _mm_div_pd(a0, divisor));
+        _mm_storeu_pd(y + 2, _mm_div_pd(a1, divisor));
+        _mm_storeu_pd(y + 4, _mm_div_pd(a2, divisor));
+        _mm_storeu_pd(y + 6, _mm_div_pd(a3, divisor));
+    }
+    return s;
+}
+
+// 4 registers of 4 lanes: 16 windows a pass.
+__attribute__((target("avx"))) int32_t WeightedWindowsAvx(const double* input, double* output, int32_t from,
+                                                          int32_t windows, int32_t period, double total) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d divisor = _mm256_set1_pd(total);
+    int32_t s = from;
+    for (; s + 16 <= windows; s += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
+                a3 = _mm256_setzero_pd();
+        __m256d weight = one;
+        const double* x = input + s;
+        for (int32_t k = 0; k < period; ++k) {
+            a0 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k), weight), a0);
+            a1 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 4), weight), a1);
+            a2 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 8), weight), a2);
+            a3 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 12), weight), a3);
+            weight = _mm256_add_pd(weight, one);
+        }
+        double* y = output + s + period - 1;
+        _mm256_storeu_pd(y, _mm256_div_pd(a0, divisor));
+        _mm256_storeu_pd(y + 4, _mm256_div_pd(a1, divisor));
+        _mm256_storeu_pd(y + 8, _mm256_div_pd(a2, divisor));
+        _mm256_storeu_pd(y + 12, _mm256_div_pd(a3, divisor));
+    }
+    return s;
+}
+
+bool ProcessorHasAvx() {
+    __builtin_cpu_init();  // answers at once after its first run
+    return __builtin_cpu_supports("avx");
+}
+
 }  // namespace
+
+bool WeightedKernelAvailable(WeightedKernel kernel) {
+    return kernel != WEIGHTED_AVX || ProcessorHasAvx();
+}
+
+void CalcWeightMovAvgWith(WeightedKernel kernel, const double* input, double* output, int32_t rows, int32_t period) {
+    // Every row gets MISSING or a window; the windows cover rows period - 1 on.
+    const int32_t lead = rows >= period ? period - 1 : rows;
+    for (int32_t i = 0; i < lead; ++i) output[i] = MISSING;
+    double total = 0.0;
+    for (int32_t k = 1; k <= period; ++k) total = total + static_cast<double>(k);
+
+    const int32_t windows = rows - period + 1;
+    int32_t done = 0;
+    if (kernel == WEIGHTED_AVX) done = WeightedWindowsAvx(input, output, done, windows, period, total);
+    if (kernel != WEIGHTED_SCALAR) done = WeightedWindowsSse2(input, output, done, windows, period, total);
+    WeightedWindowsScalar(input, output, done, windows, period, total);
+}
 
 // Simple moving average: mean of the last `period` rows, carried from row to row by
 // ((previous * n - leaving) + entering) / n. A leading run of MISSING is skipped; a row whose
 // window holds MISSING, or whose leaving value is MISSING, has no value; after such a row the mean
 // is formed afresh. First value at row lead + period - 1.
 void CalcRegMovAvg(const double* input, double* output, int32_t rows, int32_t period) {
+    for (int32_t i = 0; i < rows; ++i) output[i] = MISSING;
     int32_t lead = 0;
     while (lead < rows && input[lead] == MISSING) ++lead;
-    for (int32_t i = 0; i < rows; ++i) output[i] = MISSING;
     if (period < 1 || lead > rows - period) return;  // no window fits
 
     const double n = static_cast<double>(period);
     const int32_t first = lead + period - 1;
-    int32_t missingInWindow = 0;  // MISSING values among the rows of the current window
-    for (int32_t i = lead; i <= first; ++i) missingInWindow += input[i] == MISSING;
-
-    bool previousHasValue = false;
-    for (int32_t i = first; i < rows; ++i) {
-        if (i > first) {
-            missingInWindow += (input[i] == MISSING) - (input[i - period] == MISSING);
-        }
-        bool leavingMissing = i > first && input[i - period] == MISSING;
-        if (missingInWindow > 0 || leavingMissing) {
-            previousHasValue = false;
+    // Row i has a value when no MISSING lies in rows i - period .. i (its window and its leaving
+    // value), the leading run aside. lastMissing is the last MISSING seen from the lead on.
+    int32_t lastMissing = lead - period - 1;
+    for (int32_t j = lead; j < first; ++j) {
+        if (input[j] == MISSING) lastMissing = j;
+    }
+    int32_t i = first;
+    while (i < rows) {
+        if (input[i] == MISSING) lastMissing = i;
+        if (lastMissing >= i - period) {
+            ++i;
             continue;
         }
-        if (previousHasValue) {
-            output[i] = ((output[i - 1] * n - input[i - period]) + input[i]) / n;
-        } else {
-            output[i] = FreshMean(input, i - period + 1, period);
+        double mean = FreshMean(input, i - period + 1, period);
+        output[i] = mean;
+        // Carried until a MISSING enters: a value leaving the window entered it (or lay in the fresh
+        // window) before, so it is no MISSING either.
+        for (++i; i < rows && input[i] != MISSING; ++i) {
+            mean = ((mean * n - input[i - period]) + input[i]) / n;
+            output[i] = mean;
         }
-        previousHasValue = true;
     }
 }
 
@@ -50,24 +152,19 @@ void CalcRegMovAvg(const double* input, double* output, int32_t rows, int32_t pe
 void CalcExpMovAvg(const double* input, double* output, int32_t rows, double factor) {
     if (rows < 1) return;
     output[0] = MISSING;
-    if (rows >= 2) output[1] = input[0];
+    if (rows < 2) return;
     const double b = 1.0 - factor;
-    for (int32_t i = 2; i < rows; ++i) output[i] = input[i - 1] * b + output[i - 1] * factor;
+    double smoothed = input[0];  // kept in a register: the only chain is one product and one sum a row
+    output[1] = smoothed;
+    for (int32_t i = 2; i < rows; ++i) {
+        smoothed = input[i - 1] * b + smoothed * factor;
+        output[i] = smoothed;
+    }
 }
 
 // Linearly weighted moving average: weights 1 .. period, the newest heaviest, over W = 1 + ... + n.
-// Every window is summed afresh. First value at row period - 1.
+// Every window is summed afresh, several windows at once where the processor has vector lanes.
+// First value at row period - 1.
 void CalcWeightMovAvg(const double* input, double* output, int32_t rows, int32_t period) {
-    for (int32_t i = 0; i < rows; ++i) output[i] = MISSING;
-    double total = 0.0;
-    for (int32_t k = 1; k <= period; ++k) total = total + static_cast<double>(k);
-    for (int32_t start = 0; start <= rows - period; ++start) {
-        double accumulator = 0.0;
-        double weight = 1.0;
-        for (int32_t k = 0; k < period; ++k) {
-            accumulator = input[start + k] * weight + accumulator;
-            weight = weight + 1.0;
-        }
-        output[start + period - 1] = accumulator / total;
-    }
+    CalcWeightMovAvgWith(ProcessorHasAvx() ? WEIGHTED_AVX : WEIGHTED_SSE2, input, output, rows, period);
 }

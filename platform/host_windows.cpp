@@ -310,8 +310,9 @@ void* PlatformLoadModule(const char* path, std::string* error) {
     if (!module && error) {
         DWORD code = GetLastError();
         char text[512] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                       nullptr);
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                      sizeof text, nullptr);
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
         char line[600];
         std::snprintf(line, sizeof line, "LoadLibrary failed with error %lu: %s", static_cast<unsigned long>(code), text);
         *error = line;

@@ -32,7 +32,9 @@ ensure_cross_tools() {
     $sudo dpkg --add-architecture i386
     apt_updated=0
   fi
-  apt_install g++-mingw-w64-i686 wine wine32:i386 wine64 binutils-mingw-w64-i686
+  # The posix-threads cross compiler (GoogleTest needs std::mutex), and Wine's 32-bit half: the test
+  # programs run in a 32-bit prefix.
+  apt_install g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
 }
 
 # Configure and build one preset quietly; the log is kept beside the build.

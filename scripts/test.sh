@@ -4,6 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 cd "$KELVARO_ROOT"
 ensure_native_tools
+ensure_cross_tools
 
 status=0
 run_suite() {
@@ -19,5 +20,6 @@ run_suite() {
 
 run_suite "native" native
 run_suite "sanitizers" asan
+run_suite "wine" win32
 
 exit $status

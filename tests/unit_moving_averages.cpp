@@ -60,14 +60,22 @@ TEST(RegMovAvg, Cases) {
 }
 
 TEST(RegMovAvg, CarriesTheMeanAcrossAComputedMinus999) {
-    // The row whose average is exactly -999 still holds a value, so the next row is carried.
-    std::vector<double> input = {-998, -1000, 0.1, 0.3};
-    std::vector<double> output = RunPeriod(CalcRegMovAvg, input, 2);
-    double carried = -999.0;
-    carried = ((carried * 2.0 - input[0]) + input[2]) / 2.0;
-    double next = ((carried * 2.0 - input[1]) + input[3]) / 2.0;
-    EXPECT_EQ(Bits(output[2]), Bits(carried));
-    EXPECT_EQ(Bits(output[3]), Bits(next));
+    // The first window's mean is exactly -999 (shown as #N/A) but the row holds a value, so the rows
+    // after it are carried by the recurrence, which here differs from a fresh mean in the last bits.
+    const std::vector<double> input = {-995.7, -997.8, -1003.5, -1000.4, -997.6, -996.5, -1002.3};
+    const int32_t period = 5;
+    std::vector<double> output = RunPeriod(CalcRegMovAvg, input, period);
+    ASSERT_EQ(output[4], -999.0);
+    bool differsFromFresh = false;
+    double carried = output[4];
+    for (size_t i = 5; i < input.size(); ++i) {
+        carried = ((carried * 5.0 - input[i - 5]) + input[i]) / 5.0;
+        EXPECT_EQ(Bits(output[i]), Bits(carried)) << "row " << i;
+        double fresh = 0.0;
+        for (size_t k = i - 4; k <= i; ++k) fresh = input[k] + fresh;
+        differsFromFresh = differsFromFresh || Bits(fresh / 5.0) != Bits(carried);
+    }
+    EXPECT_TRUE(differsFromFresh) << "the case no longer tells carried from fresh means";
 }
 
 TEST(ExpMovAvg, Cases) {

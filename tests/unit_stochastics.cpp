@@ -9,7 +9,7 @@ struct Stochastics {
 };
 
 // Every output position starts as garbage: the routine must overwrite them all.
-Stochastics Run(const std::vector<double>& input, int32_t k, int32_t d, int32_t m, int32_t s) {
+Stochastics Compute(const std::vector<double>& input, int32_t k, int32_t d, int32_t m, int32_t s) {
     const size_t n = input.size();
     Stochastics out{std::vector<double>(n, 7.5), std::vector<double>(n, 7.5), std::vector<double>(n, 7.5),
                     std::vector<double>(n, 7.5)};
@@ -73,7 +73,7 @@ TEST(LanesStochs, AllFourSeries) {
          {{NA, NA, NA}, {NA, NA, NA}, {NA, NA, NA}, {NA, NA, NA}}},
     };
     for (const Case& c : cases) {
-        Stochastics out = Run(c.input, c.k, c.d, c.m, c.s);
+        Stochastics out = Compute(c.input, c.k, c.d, c.m, c.s);
         EXPECT_TRUE(SameBits(out.k, c.expected.k)) << c.name << ": %K";
         EXPECT_TRUE(SameBits(out.d, c.expected.d)) << c.name << ": %D";
         EXPECT_TRUE(SameBits(out.smoothed, c.expected.smoothed)) << c.name << ": smoothed %D";
@@ -96,5 +96,5 @@ TEST(LanesStochs, PercentKWindowsStartFromZeroAndOneE50) {
         {"1e50 windows are flat", {1e50, 1e50, 1e50}, 2, {NA, NA, NA}},
         {"2e50 windows are not", {2e50, 2e50, 2e50}, 2, {NA, 100, 100}},
     };
-    for (const Case& c : cases) EXPECT_TRUE(SameBits(Run(c.input, c.k, 1, 1, 1).k, c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_TRUE(SameBits(Compute(c.input, c.k, 1, 1, 1).k, c.expected)) << c.name;
 }
