@@ -48,6 +48,7 @@ struct HostState {
     bool autoFree = true;
 
     std::vector<CallRecord> log;
+    bool logArguments = true;
     std::map<const void*, std::unique_ptr<Loan>> loans;
     std::vector<std::string> protocolErrors;
     long long coercions = 0;
@@ -291,6 +292,32 @@ void Lend(XLOPER* result, const Value& value) {
     State().loans[key] = std::move(loan);
 }
 
+// An array of nothing but numbers lent as a copy straight from its record: the same bytes as the
+// general road below (each element zeroed, then its tag and number), without decoding it.
+bool LendNumberArray(const XLOPER* source, XLOPER* result) {
+    if ((source->xltype & static_cast<uint16_t>(~OWNERSHIP_FLAGS)) != xltypeMulti) return false;
+    const XLOPER* elements = source->val.array.lparray;
+    const size_t count = static_cast<size_t>(source->val.array.rows) * source->val.array.columns;
+    if (!elements || count == 0) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (elements[i].xltype != xltypeNum) return false;
+    }
+    auto loan = std::make_unique<Loan>();
+    loan->elements.resize(count);  // zeroed
+    XLOPER* copy = loan->elements.data();
+    for (size_t i = 0; i < count; ++i) {
+        copy[i].val.num = elements[i].val.num;
+        copy[i].xltype = xltypeNum;
+    }
+    std::memset(result, 0, sizeof(XLOPER));
+    result->xltype = xltypeMulti;
+    result->val.array.lparray = loan->elements.data();
+    result->val.array.rows = source->val.array.rows;
+    result->val.array.columns = source->val.array.columns;
+    State().loans[loan->elements.data()] = std::move(loan);
+    return true;
+}
+
 int Coerce(XLOPER* sourceRecord, XLOPER* typeRecord, XLOPER* result) {
     HostState& state = State();
     long long index = state.coercions++;
@@ -301,7 +328,6 @@ int Coerce(XLOPER* sourceRecord, XLOPER* typeRecord, XLOPER* result) {
         return code;
     }
     if (!sourceRecord || !result) return xlretInvXloper;
-    Value source = Decode(sourceRecord);
     uint16_t wanted = xltypeMulti;
     if (typeRecord) {
         Value type = Decode(typeRecord);
@@ -309,6 +335,8 @@ int Coerce(XLOPER* sourceRecord, XLOPER* typeRecord, XLOPER* result) {
         else if (type.type == xltypeNum) wanted = static_cast<uint16_t>(type.num);
         else return xlretInvXloper;
     }
+    if (wanted == xltypeMulti && LendNumberArray(sourceRecord, result)) return xlretSuccess;
+    Value source = Decode(sourceRecord);
     std::vector<Value> grid;
     uint16_t rows = 0, columns = 0;
     int code = Gather(source, grid, rows, columns);
@@ -500,7 +528,9 @@ int XLAPI HandleExcel4v(int function, XLOPER* result, int count, XLOPER** argume
     entry.function = function;
     entry.count = count;
     entry.wantsResult = result != nullptr;
-    for (int i = 0; i < count; ++i) entry.arguments.push_back(Decode(arguments[i]));
+    if (state.logArguments) {
+        for (int i = 0; i < count; ++i) entry.arguments.push_back(Decode(arguments[i]));
+    }
 
     auto failure = state.callFailures.find(function);
     if (failure != state.callFailures.end()) {
@@ -837,6 +867,10 @@ const std::vector<CallRecord>& Log() {
     return State().log;
 }
 
+void SetLogArguments(bool keep) {
+    State().logArguments = keep;
+}
+
 void ClearLog() {
     State().log.clear();
 }
@@ -911,6 +945,7 @@ void Reset() {
     state.deletedNames.clear();
     state.alerts.clear();
     state.autoFree = true;
+    state.logArguments = true;
     ResetMenuBar();
 }
 

@@ -100,6 +100,9 @@ struct CallRecord {
 const std::vector<CallRecord>& Log();
 void ClearLog();
 int CountCalls(int function);
+// Whether log entries keep a decoded copy of their arguments (on; Reset turns it back on). The
+// benchmarks turn it off: decoding a long array costs far more than the call that passes it.
+void SetLogArguments(bool keep);
 
 // Memory the host lent the add-in (coerced arrays, strings) and has not had back through xlFree.
 int OutstandingAllocations();

@@ -33,55 +33,60 @@ int32_t WeightedWindowsScalar(const double* input, double* output, int32_t from,
     return windows;
 }
 
-// 4 registers of 2 lanes: 8 windows a pass, few enough registers for the 32-bit build.
+// Accumulator registers per pass: x86-64 has 16 vector registers, 32-bit x86 has 8. The inner loops
+// over them unroll completely, so the accumulators live in registers.
+constexpr int ACCUMULATORS = sizeof(void*) == 8 ? 8 : 4;
+
+// ACCUMULATORS registers of 2 lanes.
 int32_t WeightedWindowsSse2(const double* input, double* output, int32_t from, int32_t windows, int32_t period,
                             double total) {
+    constexpr int32_t BLOCK = 2 * ACCUMULATORS;
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d divisor = _mm_set1_pd(total);
     int32_t s = from;
-    for (; s + 8 <= windows; s += 8) {
-        __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+    for (; s + BLOCK <= windows; s += BLOCK) {
+        __m128d a[ACCUMULATORS];
+#pragma GCC unroll 8
+        for (int j = 0; j < ACCUMULATORS; ++j) a[j] = _mm_setzero_pd();
         __m128d weight = one;
         const double* x = input + s;
         for (int32_t k = 0; k < period; ++k) {
-            a0 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k), weight), a0);
-            a1 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 2), weight), a1);
-            a2 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 4), weight), a2);
-            a3 = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 6), weight), a3);
+#pragma GCC unroll 8
+            for (int j = 0; j < ACCUMULATORS; ++j) {
+                a[j] = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + k + 2 * j), weight), a[j]);
+            }
             weight = _mm_add_pd(weight, one);
         }
         double* y = output + s + period - 1;
-        _mm_storeu_pd(y, _mm_div_pd(a0, divisor));
-        _mm_storeu_pd(y + 2, _mm_div_pd(a1, divisor));
-        _mm_storeu_pd(y + 4, _mm_div_pd(a2, divisor));
-        _mm_storeu_pd(y + 6, _mm_div_pd(a3, divisor));
+#pragma GCC unroll 8
+        for (int j = 0; j < ACCUMULATORS; ++j) _mm_storeu_pd(y + 2 * j, _mm_div_pd(a[j], divisor));
     }
     return s;
 }
 
-// 4 registers of 4 lanes: 16 windows a pass.
+// ACCUMULATORS registers of 4 lanes.
 __attribute__((target("avx"))) int32_t WeightedWindowsAvx(const double* input, double* output, int32_t from,
                                                           int32_t windows, int32_t period, double total) {
+    constexpr int32_t BLOCK = 4 * ACCUMULATORS;
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d divisor = _mm256_set1_pd(total);
     int32_t s = from;
-    for (; s + 16 <= windows; s += 16) {
-        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(),
-                a3 = _mm256_setzero_pd();
+    for (; s + BLOCK <= windows; s += BLOCK) {
+        __m256d a[ACCUMULATORS];
+#pragma GCC unroll 8
+        for (int j = 0; j < ACCUMULATORS; ++j) a[j] = _mm256_setzero_pd();
         __m256d weight = one;
         const double* x = input + s;
         for (int32_t k = 0; k < period; ++k) {
-            a0 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k), weight), a0);
-            a1 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 4), weight), a1);
-            a2 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 8), weight), a2);
-            a3 = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 12), weight), a3);
+#pragma GCC unroll 8
+            for (int j = 0; j < ACCUMULATORS; ++j) {
+                a[j] = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x + k + 4 * j), weight), a[j]);
+            }
             weight = _mm256_add_pd(weight, one);
         }
         double* y = output + s + period - 1;
-        _mm256_storeu_pd(y, _mm256_div_pd(a0, divisor));
-        _mm256_storeu_pd(y + 4, _mm256_div_pd(a1, divisor));
-        _mm256_storeu_pd(y + 8, _mm256_div_pd(a2, divisor));
-        _mm256_storeu_pd(y + 12, _mm256_div_pd(a3, divisor));
+#pragma GCC unroll 8
+        for (int j = 0; j < ACCUMULATORS; ++j) _mm256_storeu_pd(y + 4 * j, _mm256_div_pd(a[j], divisor));
     }
     return s;
 }

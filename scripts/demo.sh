@@ -1,8 +1,30 @@
 #!/usr/bin/env bash
-# Builds the add-in and shows it at work: loads it into the test host as Excel would and prints the
-# moving averages over the sample prices.
+# Builds the 32-bit add-in and shows it at work without Excel: the 32-bit kelvaro-run, under Wine,
+# opens build/win32/kelvaro.xll as Excel does and evaluates one formula of each of the twelve
+# worksheet functions (examples/formulas.txt) over the generated sample sheet examples/prices.csv.
+# Writes build/demo/indicators.csv and build/demo/chart.svg and prints the last rows of the table.
 source "$(dirname "$0")/lib.sh"
 cd "$KELVARO_ROOT"
 ensure_native_tools
-build_preset native
-build/native/tools/kelvaro-demo examples/prices.csv
+ensure_cross_tools
+
+echo "building kelvaro.xll and kelvaro-run.exe (32-bit Windows)"
+mkdir -p build
+cmake --preset win32 >build/win32-configure.log 2>&1 || { cat build/win32-configure.log; exit 1; }
+cmake --build --preset win32 -j "$JOBS" --target kelvaro kelvaro-run >build/win32-demo-build.log 2>&1 ||
+  { tail -60 build/win32-demo-build.log; exit 1; }
+
+run() {
+  env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win32 WINEPREFIX="$KELVARO_ROOT/build/win32/wine" \
+    wine build/win32/kelvaro-run.exe "$@"
+}
+mapfile -t formulas < <(tr -d '\r' <examples/formulas.txt | grep -v '^[[:space:]]*$')
+mkdir -p build/demo
+run --csv build/demo/indicators.csv --plot build/demo/chart.svg examples/prices.csv "${formulas[@]}"
+echo "wrote build/demo/indicators.csv (every result to 17 digits) and build/demo/chart.svg"
+echo
+
+table=$(run examples/prices.csv "${formulas[@]}" | tr -d '\r')
+echo "the last rows of the table (wide: pipe it through less -S to scroll):"
+printf '%s\n' "${table%%$'\n'*}"
+printf '%s\n' "$table" | tail -n 10

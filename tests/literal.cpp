@@ -118,7 +118,10 @@ void LiteralRelStrIndex(const double* input, double* output, int32_t rows, int32
         } else {
             g = g + d[j];
         }
-        output[j] = index(g, l);
+        // A window without any move lost nothing, whatever residue the carried sums hold.
+        bool moved = false;
+        for (int32_t k = j - period + 1; k <= j; ++k) moved = moved || d[k] != 0.0;
+        output[j] = moved ? index(g, l) : 100.0;
     }
 }
 

@@ -13,15 +13,15 @@ double FromBits(uint64_t bits) {
 }
 
 // Values that single out a rule: the -999 mark, the starting high and low of the range scans,
-// both zeros, NaNs (the usual one, the negative one that x86 arithmetic makes, one with a payload),
-// infinities, overflow in a product or a square, and subnormals.
+// both zeros, NaN, infinities, overflow in a product or a square, and subnormals. The NaN is the one
+// that x86 arithmetic makes (inf - inf, 0 * inf), the only one a sheet's numbers can lead to: where
+// two NaNs of different bits meet in a sum, which one comes out is the compiler's choice of operand
+// order, so other payloads would test the compiler rather than the computation.
 const double ODD_VALUES[] = {
     -999.0,
     0.0,
     -0.0,
-    FromBits(0x7ff8000000000000ULL),
     FromBits(0xfff8000000000000ULL),
-    FromBits(0x7ff800000000abcdULL),
     std::numeric_limits<double>::infinity(),
     -std::numeric_limits<double>::infinity(),
     1e50,

@@ -6,9 +6,9 @@
 #include <vector>
 
 // `length` values that mix ordinary prices with the ones that trip up fast paths: ties, constant
-// runs, 0.0 and -0.0, quiet NaNs of three payloads, infinities, -999.0 (alone, in runs, and as a
-// leading run), 1e50 and its neighbours, 2e50, huge and subnormal magnitudes. How dense the odd
-// values are depends on the seed, from none at all to most of the series.
+// runs, 0.0 and -0.0, NaN, infinities, -999.0 (alone, in runs, and as a leading run), 1e50 and its
+// neighbours, 2e50, huge and subnormal magnitudes. How dense the odd values are depends on the seed,
+// from none at all to most of the series.
 std::vector<double> RandomSeries(uint64_t seed, int32_t length);
 
 // The benchmark shapes: a random walk around 100, and a strictly falling series.

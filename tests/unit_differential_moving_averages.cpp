@@ -13,7 +13,6 @@
 namespace {
 
 using PeriodCalc = void (*)(const double*, double*, int32_t, int32_t);
-using FactorCalc = void (*)(const double*, double*, int32_t, double);
 
 constexpr int32_t GUARD = 4;
 constexpr uint64_t GUARD_BITS = 0x7ff4dead0000beefULL;  // a signalling NaN: no computation writes one
@@ -58,8 +57,8 @@ std::string Hex(double value) {
     return ::testing::AssertionSuccess();
 }
 
-// Every period for short series; for longer ones the small periods, and the periods that leave
-// 1 window or one more than a block of 8 or 16 windows, or two blocks of 16.
+// Every period for short series; for longer ones the small periods, and the periods that leave one
+// window, or one more than one or two blocks of windows (8, 16 or 32 windows a block).
 std::vector<int32_t> PeriodsFor(int32_t rows, RandomBits& random) {
     std::vector<int32_t> periods;
     if (rows <= EVERY_PERIOD_UP_TO) {
@@ -67,7 +66,7 @@ std::vector<int32_t> PeriodsFor(int32_t rows, RandomBits& random) {
         return periods;
     }
     for (int32_t p : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33}) periods.push_back(p);
-    for (int32_t windows : {1, 9, 17, 33}) periods.push_back(rows - windows + 1);
+    for (int32_t windows : {1, 9, 17, 33, 65}) periods.push_back(rows - windows + 1);
     periods.push_back(1 + NextBelow(random, rows));
     return periods;
 }

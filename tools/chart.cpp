@@ -31,7 +31,7 @@ constexpr double LEFT = 78, RIGHT = 24;
 constexpr double TOP = 44;
 constexpr double LEGEND = 20;  // the legend line above each panel's plot
 constexpr double GAP = 14;     // between a panel's plot and the next legend
-constexpr double FIRST_HEIGHT = 250, PERCENT_HEIGHT = 150, OTHER_HEIGHT = 120;
+constexpr double FIRST_HEIGHT = 260, PERCENT_HEIGHT = 190, OTHER_HEIGHT = 120;
 constexpr double AXIS_LABELS = 34;
 constexpr double NOTE_LINE = 16;
 constexpr double CHARACTER = 6.6;  // the mean width of a character at the legend's size
@@ -92,6 +92,7 @@ double NiceStep(double span, int ticks) {
 }
 
 std::string TickLabel(double value, double step, double largest) {
+    if (std::fabs(value) < step * 1e-6) return "0";
     const char* suffix = "";
     if (largest >= 1e6) {
         value /= 1e6, step /= 1e6, suffix = "M";
@@ -100,7 +101,6 @@ std::string TickLabel(double value, double step, double largest) {
     }
     int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
     if (std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6) ++decimals;
-    if (std::fabs(value) < step * 1e-6) value = 0.0;
     char text[48];
     std::snprintf(text, sizeof text, "%.*f%s", decimals, value, suffix);
     return text;

@@ -113,19 +113,20 @@ bool ReadOptions(const std::vector<std::string>& arguments, Options* options, st
             }
             std::string name = argument, value;
             size_t equals = argument.find('=');
-            bool inline_value = equals != std::string::npos;
-            if (inline_value) {
+            bool inlineValue = equals != std::string::npos;
+            if (inlineValue) {
                 name = argument.substr(0, equals);
                 value = argument.substr(equals + 1);
             }
-            std::string* target = name == "--xll" ? &options->xll : name == "--csv" ? &options->csv
-                                : name == "--plot"                  ? &options->plot
-                                                                    : nullptr;
+            std::string* target = nullptr;
+            if (name == "--xll") target = &options->xll;
+            if (name == "--csv") target = &options->csv;
+            if (name == "--plot") target = &options->plot;
             if (!target) {
                 *error = "unknown option " + argument;
                 return false;
             }
-            if (!inline_value) {
+            if (!inlineValue) {
                 if (i + 1 >= arguments.size()) {
                     *error = name + " needs a file name";
                     return false;
@@ -139,12 +140,12 @@ bool ReadOptions(const std::vector<std::string>& arguments, Options* options, st
             *target = value;
             continue;
         }
-        if (options->sheet.empty() && !options->info) options->sheet = argument;
+        if (options->sheet.empty()) options->sheet = argument;
         else options->formulas.push_back(argument);
     }
     if (options->help) return true;
     if (options->info) {
-        if (!options->formulas.empty() || !options->csv.empty() || !options->plot.empty()) {
+        if (!options->sheet.empty() || !options->formulas.empty() || !options->csv.empty() || !options->plot.empty()) {
             *error = "--info takes no sheet, formulas, --csv or --plot";
             return false;
         }
@@ -253,7 +254,8 @@ Block Evaluate(Run& run, const Formula& formula) {
                     if (!failure) failure = xlerrRef;
                     break;
                 }
-                values.push_back(host::SRef(reference.rowFirst, reference.rowLast, reference.colFirst, reference.colLast));
+                values.push_back(
+                    host::SRef(reference.rowFirst, reference.rowLast, reference.colFirst, reference.colLast));
                 for (int c = reference.colFirst; c <= reference.colLast; ++c) columnsRead.push_back(c);
                 if (i == 0 && reference.colFirst == reference.colLast) follows = reference.colFirst;
                 break;
@@ -348,7 +350,9 @@ std::string TableCsv(const std::vector<TableColumn>& table) {
     csv += "\n";
     size_t rows = table.empty() ? 0 : table[0].cells.size();
     for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < table.size(); ++c) csv += (c ? "," : "") + CsvField(CellText(table[c].cells[r], CSV_DIGITS));
+        for (size_t c = 0; c < table.size(); ++c) {
+            csv += (c ? "," : "") + CsvField(CellText(table[c].cells[r], CSV_DIGITS));
+        }
         csv += "\n";
     }
     return csv;
@@ -373,8 +377,9 @@ std::string TableText(const std::vector<TableColumn>& table) {
             std::string cell = textOf(c);
             std::string pad(widths[c] - cell.size(), ' ');
             if (c) out += "  ";
-            out += left[c] ? cell + (c + 1 < table.size() ? pad : "") : pad + cell;
+            out += left[c] ? cell + pad : pad + cell;
         }
+        out.erase(out.find_last_not_of(' ') + 1);  // empty cells at the end leave no blanks
         return out + "\n";
     };
     std::string out = line([&](size_t c) { return table[c].header; });
@@ -417,8 +422,8 @@ ChartInput BuildChart(const Run& run) {
     for (int c : read) {
         if (c >= sheet.columns) continue;
         ChartColumn column;
-        column.label = c < static_cast<int>(sheet.rows[0].size()) ? CellText(sheet.rows[0][static_cast<size_t>(c)], TABLE_DIGITS)
-                                                                  : ColumnName(c);
+        const std::vector<host::Value>& headers = sheet.rows[0];
+        if (c < static_cast<int>(headers.size())) column.label = CellText(headers[static_cast<size_t>(c)], TABLE_DIGITS);
         if (column.label.empty()) column.label = ColumnName(c);
         column.placement = Placement::INPUT;
         for (int r = 1; r <= rows; ++r) {
@@ -451,8 +456,8 @@ ChartInput BuildChart(const Run& run) {
                 column.follows = chartColumnOf[static_cast<size_t>(block.follows)];
             }
             for (int r = 0; r < block.rows; ++r) {
-                column.values.push_back(
-                    Plotted(block.cells[static_cast<size_t>(r) * static_cast<size_t>(block.columns) + static_cast<size_t>(j)]));
+                size_t at = static_cast<size_t>(r) * static_cast<size_t>(block.columns) + static_cast<size_t>(j);
+                column.values.push_back(Plotted(block.cells[at]));
             }
             chart.columns.push_back(column);
         }
@@ -511,7 +516,7 @@ void ShowInfo(const Run& run, const std::string& xll, std::ostream& out) {
     }
     const std::vector<host::Menu>& bar = host::MenuBar();
     out << "\nMenu bar:";
-    for (const host::Menu& menu : bar) out << "  " << WithoutAccelerator(menu.name);
+    for (size_t i = 0; i < bar.size(); ++i) out << (i ? "  " : " ") << WithoutAccelerator(bar[i].name);
     out << "\n";
     for (const host::Menu& menu : bar) {
         if (menu.rows.empty()) continue;  // one of Excel's own

@@ -50,7 +50,8 @@ TEST(SheetCells, CsvRecords) {
     using Records = std::vector<std::vector<std::string>>;
     EXPECT_EQ(SplitCsv("a,b\n1,2\n"), (Records{{"a", "b"}, {"1", "2"}}));
     EXPECT_EQ(SplitCsv("a,b\r\n1,2"), (Records{{"a", "b"}, {"1", "2"}}));
-    EXPECT_EQ(SplitCsv("\"x, y\",\"say \"\"hi\"\"\",\"two\nlines\"\n"), (Records{{"x, y", "say \"hi\"", "two\nlines"}}));
+    EXPECT_EQ(SplitCsv("\"x, y\",\"say \"\"hi\"\"\",\"two\nlines\"\n"),
+              (Records{{"x, y", "say \"hi\"", "two\nlines"}}));
     EXPECT_EQ(SplitCsv(",,\n\n3\n"), (Records{{"", "", ""}, {""}, {"3"}}));
     EXPECT_EQ(SplitCsv(""), Records{});
 }
