@@ -1,6 +1,9 @@
 #include "excel/arguments.h"
 
+#include <cmath>
+
 #include "excel/gateway.h"
+#include "excel/results.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,4 +87,15 @@ ParameterRead ReadParameter(XLOPER* argument) {
     }
     GiveBack(&array);
     return read;
+}
+
+uint16_t ErrorForOutcome(ReadOutcome outcome) {
+    return outcome == READ_NO_MEMORY ? ERR_NO_MEMORY : ERR_BAD_ARGS;
+}
+
+bool PeriodWithin(double parameter, int32_t lowest, int32_t highest, int32_t* period) {
+    double whole = std::trunc(parameter);
+    if (!(whole >= static_cast<double>(lowest) && whole <= static_cast<double>(highest))) return false;
+    *period = static_cast<int32_t>(whole);
+    return true;
 }

@@ -31,3 +31,10 @@ void FreeSeries(double* series);
 
 SeriesRead ReadSeries(XLOPER* argument, int32_t requiredRows = ANY_ROW_COUNT);
 ParameterRead ReadParameter(XLOPER* argument);
+
+// The error value a worksheet function answers for an outcome other than READ_OK and uncalculated.
+uint16_t ErrorForOutcome(ReadOutcome outcome);
+
+// The whole period a parameter truncates to, when it lies within [lowest, highest]. Judged as
+// doubles, so a parameter of any size, an infinity or a NaN is refused without overflowing an integer.
+bool PeriodWithin(double parameter, int32_t lowest, int32_t highest, int32_t* period);

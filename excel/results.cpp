@@ -1,7 +1,5 @@
 #include "excel/results.h"
 
-#include <cmath>
-
 XLOPER SingleResult;
 XLOPER PairResult;
 XLOPER StochResult;
@@ -37,20 +35,6 @@ XLOPER* NewResultBlock(XLOPER* record, int32_t rows, int32_t columns) {
     record->val.array.rows = static_cast<uint16_t>(rows);
     record->val.array.columns = static_cast<uint16_t>(columns);
     return elements;
-}
-
-void SetNumberElement(XLOPER* element, double value) {
-    element->val.num = value;
-    element->xltype = xltypeNum;
-}
-
-void SetResultElement(XLOPER* element, double value) {
-    if (value == MISSING_VALUE || std::isnan(value)) {
-        element->val.err = xlerrNA;
-        element->xltype = xltypeErr;
-    } else {
-        SetNumberElement(element, value);
-    }
 }
 
 bool MakeResultArray(const double* series, int32_t rows, XLOPER* record) {

@@ -1,6 +1,7 @@
 // What a worksheet function hands back: an array in the one ResultBlock, or an error value.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "excel/xloper.h"
@@ -23,9 +24,22 @@ XLOPER* SetErrorResult(XLOPER* record, uint16_t code);
 // `record` an array result over it. Null (and `record` untouched) when the block cannot be had.
 XLOPER* NewResultBlock(XLOPER* record, int32_t rows, int32_t columns);
 
+inline void SetNumberElement(XLOPER* element, double value) {
+    element->val.num = value;
+    element->xltype = xltypeNum;
+}
+
 // Element rule of array results: MISSING_VALUE and NaN become #N/A, everything else the number.
-void SetResultElement(XLOPER* element, double value);
-void SetNumberElement(XLOPER* element, double value);
+// Inline: it runs once per returned cell. The block is zero-filled, so only the value and the tag
+// are written.
+inline void SetResultElement(XLOPER* element, double value) {
+    if (value == MISSING_VALUE || std::isnan(value)) {
+        element->val.err = xlerrNA;
+        element->xltype = xltypeErr;
+    } else {
+        SetNumberElement(element, value);
+    }
+}
 
 // A rows x 1 array of `series` in `record`; false (record untouched) when the block cannot be had.
 bool MakeResultArray(const double* series, int32_t rows, XLOPER* record);

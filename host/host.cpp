@@ -299,13 +299,11 @@ bool LendNumberArray(const XLOPER* source, XLOPER* result) {
     const XLOPER* elements = source->val.array.lparray;
     const size_t count = static_cast<size_t>(source->val.array.rows) * source->val.array.columns;
     if (!elements || count == 0) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (elements[i].xltype != xltypeNum) return false;
-    }
     auto loan = std::make_unique<Loan>();
     loan->elements.resize(count);  // zeroed
     XLOPER* copy = loan->elements.data();
     for (size_t i = 0; i < count; ++i) {
+        if (elements[i].xltype != xltypeNum) return false;
         copy[i].val.num = elements[i].val.num;
         copy[i].xltype = xltypeNum;
     }

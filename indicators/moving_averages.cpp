@@ -33,13 +33,18 @@ int32_t WeightedWindowsScalar(const double* input, double* output, int32_t from,
     return windows;
 }
 
-// Accumulator registers per pass: x86-64 has 16 vector registers, 32-bit x86 has 8. The inner loops
-// over them unroll completely, so the accumulators live in registers.
-constexpr int ACCUMULATORS = sizeof(void*) == 8 ? 8 : 4;
+// Accumulator registers per pass. The loops over them unroll completely so that they live in
+// registers: x86-64 has 16 vector registers, 32-bit x86 has 8, and the two-operand SSE2 forms need
+// more temporaries. With one more accumulator than these the compiler spills one, and a spilled
+// accumulator costs a store and a load on every step (measured on both builds).
+constexpr bool SIXTEEN_REGISTERS = sizeof(void*) == 8;
+constexpr int SSE2_ACCUMULATORS = SIXTEEN_REGISTERS ? 4 : 3;
+constexpr int AVX_ACCUMULATORS = SIXTEEN_REGISTERS ? 8 : 4;
 
-// ACCUMULATORS registers of 2 lanes.
+// SSE2_ACCUMULATORS registers of 2 lanes.
 int32_t WeightedWindowsSse2(const double* input, double* output, int32_t from, int32_t windows, int32_t period,
                             double total) {
+    constexpr int ACCUMULATORS = SSE2_ACCUMULATORS;
     constexpr int32_t BLOCK = 2 * ACCUMULATORS;
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d divisor = _mm_set1_pd(total);
@@ -64,9 +69,10 @@ int32_t WeightedWindowsSse2(const double* input, double* output, int32_t from, i
     return s;
 }
 
-// ACCUMULATORS registers of 4 lanes.
+// AVX_ACCUMULATORS registers of 4 lanes.
 __attribute__((target("avx"))) int32_t WeightedWindowsAvx(const double* input, double* output, int32_t from,
                                                           int32_t windows, int32_t period, double total) {
+    constexpr int ACCUMULATORS = AVX_ACCUMULATORS;
     constexpr int32_t BLOCK = 4 * ACCUMULATORS;
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d divisor = _mm256_set1_pd(total);
@@ -104,8 +110,8 @@ bool WeightedKernelAvailable(WeightedKernel kernel) {
 
 void CalcWeightMovAvgWith(WeightedKernel kernel, const double* input, double* output, int32_t rows, int32_t period) {
     // Every row gets MISSING or a window; the windows cover rows period - 1 on.
-    const int32_t lead = rows >= period ? period - 1 : rows;
-    for (int32_t i = 0; i < lead; ++i) output[i] = MISSING;
+    const int32_t missingRows = rows >= period ? period - 1 : rows;
+    for (int32_t i = 0; i < missingRows; ++i) output[i] = MISSING;
     double total = 0.0;
     for (int32_t k = 1; k <= period; ++k) total = total + static_cast<double>(k);
 
@@ -145,9 +151,25 @@ void CalcRegMovAvg(const double* input, double* output, int32_t rows, int32_t pe
         output[i] = mean;
         // Carried until a MISSING enters: a value leaving the window entered it (or lay in the fresh
         // window) before, so it is no MISSING either.
-        for (++i; i < rows && input[i] != MISSING; ++i) {
-            mean = ((mean * n - input[i - period]) + input[i]) / n;
-            output[i] = mean;
+        // Each row starts from scaled = previous mean * n. Mostly that product gives back the sum
+        // that the division came from, and taking the sum lets the processor start the next row
+        // before this division ends, on the predicted branch; where it does not, the loop takes the
+        // product. Either way the row is carried from exactly previous mean * n.
+        double scaled = mean * n;
+        ++i;
+        while (i < rows && input[i] != MISSING) {
+            for (; i < rows && input[i] != MISSING; ++i) {
+                const double sum = (scaled - input[i - period]) + input[i];
+                mean = sum / n;
+                output[i] = mean;
+                const double back = mean * n;
+                if (back != sum) {  // a branch, not a select: leaving the loop keeps it one
+                    scaled = back;
+                    ++i;
+                    break;
+                }
+                scaled = sum;
+            }
         }
     }
 }

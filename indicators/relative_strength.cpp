@@ -2,14 +2,8 @@
 
 namespace {
 
-// 100 - 100 / (1 + G / L), evaluated as 100 + (-100 / (G / L + 1)); 100 when nothing was lost.
-double StrengthIndex(double gains, double losses) {
-    if (losses == 0.0) return 100.0;
-    return 100.0 + (-100.0 / (gains / losses + 1.0));
-}
-
 // The move into row i from the row above; row 0 has none.
-double Change(const double* input, int32_t i) {
+inline double Change(const double* input, int32_t i) {
     return i == 0 ? 0.0 : input[i] - input[i - 1];
 }
 
@@ -24,6 +18,10 @@ double Change(const double* input, int32_t i) {
 // A window without any move is 100, as nothing was lost. Its carried sums hold only residue, and the
 // index of two residues can be anything: 0.3, 1.9, 2.9, 1.4, 0.7, 0.7, 0.7 over two rows would end
 // at -infinity. The sums themselves carry on untouched.
+//
+// No branch on the data: a change goes to both sums, as itself to its own side and as the exact
+// identity to the other (adding -0.0, subtracting 0.0, which leave every value's bits as they are);
+// the index, 100 + (-100 / (G / L + 1)), is formed at every row and 100 chosen where L is 0.
 void CalcRelStrIndex(const double* input, double* output, int32_t rows, int32_t period) {
     for (int32_t i = 0; i < period - 1; ++i) output[i] = MISSING;
 
@@ -31,32 +29,26 @@ void CalcRelStrIndex(const double* input, double* output, int32_t rows, int32_t 
     double fallen = 0.0;  // the falls, summed as negative numbers
     int32_t moves = 0;    // changes other than 0 in the window
     for (int32_t k = 0; k < period; ++k) {
-        double change = Change(input, k);
+        const double change = Change(input, k);
+        const bool rise = change > 0.0;
         moves += change != 0.0;
-        if (change > 0.0) {
-            gains = gains + change;
-        } else {
-            fallen = fallen + change;
-        }
+        gains = gains + (rise ? change : -0.0);
+        fallen = fallen + (rise ? -0.0 : change);
     }
     double losses = -fallen;
-    output[period - 1] = StrengthIndex(gains, losses);
+    output[period - 1] = losses == 0.0 ? 100.0 : 100.0 + (-100.0 / (gains / losses + 1.0));
 
     for (int32_t j = period; j < rows; ++j) {
-        double leaving = Change(input, j - period);
-        moves -= leaving != 0.0;
-        if (!(leaving > 0.0)) {
-            losses = losses + leaving;
-        } else {
-            gains = gains - leaving;
-        }
-        double entering = Change(input, j);
-        moves += entering != 0.0;
-        if (!(entering > 0.0)) {
-            losses = losses - entering;
-        } else {
-            gains = gains + entering;
-        }
-        output[j] = moves == 0 ? 100.0 : StrengthIndex(gains, losses);
+        const double leaving = Change(input, j - period);
+        const double entering = input[j] - input[j - 1];
+        const bool leavingRise = leaving > 0.0;
+        const bool enteringRise = entering > 0.0;
+        moves += (entering != 0.0) - (leaving != 0.0);
+        losses = losses + (leavingRise ? -0.0 : leaving);
+        gains = gains - (leavingRise ? leaving : 0.0);
+        losses = losses - (enteringRise ? 0.0 : entering);
+        gains = gains + (enteringRise ? entering : -0.0);
+        const double index = 100.0 + (-100.0 / (gains / losses + 1.0));
+        output[j] = moves == 0 || losses == 0.0 ? 100.0 : index;
     }
 }

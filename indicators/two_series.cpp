@@ -33,26 +33,30 @@ void CalcCorrelation(const double* x, const double* y, double* output, int32_t l
 
 // Row-by-row quotient y / x (the second series over the first); a row whose x is zero (either
 // sign) has no value. Every row from 0 is written.
+//
+// One pass: the quotient is formed at every row and MISSING chosen where x is zero, so the loop has
+// no branch and takes several rows at once.
 void CalcRatio(const double* x, const double* y, double* output, int32_t rows) {
-    for (int32_t i = 0; i < rows; ++i) output[i] = MISSING;
     for (int32_t i = 0; i < rows; ++i) {
-        if (x[i] == 0.0) continue;
-        output[i] = y[i] / x[i];
+        const double quotient = y[i] / x[i];
+        output[i] = x[i] == 0.0 ? MISSING : quotient;
     }
 }
 
 // On-balance volume: a running total that starts at the first volume and adds each row's volume
 // when the price rose, subtracts it when the price fell, and keeps the total when it held.
 // Every row from 0 has a value; rows must be at least 1.
+//
+// No branch on the data: every row adds a step, the volume, its negation (t + (-v) is t - v) or
+// -0.0 (t + (-0.0) is t, whatever t, -0.0 included).
 void CalcOnBalVolume(const double* prices, const double* volumes, double* output, int32_t rows) {
-    output[0] = volumes[0];
+    double total = volumes[0];
+    output[0] = total;
     for (int32_t i = 1; i < rows; ++i) {
-        if (prices[i] > prices[i - 1]) {
-            output[i] = output[i - 1] + volumes[i];
-        } else if (prices[i] < prices[i - 1]) {
-            output[i] = output[i - 1] - volumes[i];
-        } else {
-            output[i] = output[i - 1];
-        }
+        const double volume = volumes[i];
+        double step = prices[i] > prices[i - 1] ? volume : -0.0;
+        step = prices[i] < prices[i - 1] ? -volume : step;
+        total = total + step;
+        output[i] = total;
     }
 }

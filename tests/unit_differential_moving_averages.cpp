@@ -58,7 +58,7 @@ std::string Hex(double value) {
 }
 
 // Every period for short series; for longer ones the small periods, and the periods that leave one
-// window, or one more than one or two blocks of windows (8, 16 or 32 windows a block).
+// window, or one more than one or two of the kernels' blocks (6 to 32 windows a pass).
 std::vector<int32_t> PeriodsFor(int32_t rows, RandomBits& random) {
     std::vector<int32_t> periods;
     if (rows <= EVERY_PERIOD_UP_TO) {
@@ -104,7 +104,9 @@ void ExpectVariantsMatch(PeriodCalc literal, const std::vector<Variant>& variant
                 Output actual = Fresh(input.size());
                 variant.fast(input.data(), actual.data(), rows, period);
                 ::testing::AssertionResult same = Same(actual, expected, input, period);
-                if (!same && ++failures <= 3) ADD_FAILURE() << variant.name << ", period " << period << ": " << same.message();
+                if (!same && ++failures <= 3) {
+                    ADD_FAILURE() << variant.name << ", period " << period << ": " << same.message();
+                }
             }
             if (failures > 3) return;
         }
@@ -123,7 +125,9 @@ TEST(DifferentialMovingAverages, WeightMovAvgAndEachKernelOverRandomSeries) {
         {"WeightMovAvg, one window at a time", WeightMovAvgWith<WEIGHTED_SCALAR>},
         {"WeightMovAvg, 2 lanes", WeightMovAvgWith<WEIGHTED_SSE2>},
     };
-    if (WeightedKernelAvailable(WEIGHTED_AVX)) variants.push_back({"WeightMovAvg, 4 lanes", WeightMovAvgWith<WEIGHTED_AVX>});
+    if (WeightedKernelAvailable(WEIGHTED_AVX)) {
+        variants.push_back({"WeightMovAvg, 4 lanes", WeightMovAvgWith<WEIGHTED_AVX>});
+    }
     ExpectVariantsMatch(LiteralWeightMovAvg, variants, 0x3000);
 }
 

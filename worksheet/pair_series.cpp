@@ -51,16 +51,12 @@ XLOPER* Answer(uint16_t code, double* first, double* second, double* output) {
     return SetErrorResult(&PairResult, code);
 }
 
-uint16_t ErrorFor(ReadOutcome outcome) {
-    return outcome == READ_NO_MEMORY ? ERR_NO_MEMORY : ERR_BAD_ARGS;
-}
-
 }  // namespace
 
 XLOPER* PairSeriesFunction(int32_t code, XLOPER* first, XLOPER* second) {
     SeriesRead firstRead = ReadSeries(first);
     if (firstRead.outcome == READ_UNCALCULATED) return nullptr;
-    if (firstRead.outcome != READ_OK) return SetErrorResult(&PairResult, ErrorFor(firstRead.outcome));
+    if (firstRead.outcome != READ_OK) return SetErrorResult(&PairResult, ErrorForOutcome(firstRead.outcome));
     const int32_t rows = firstRead.rows;
 
     // Only now, with the first range held whole, is the second argument looked at.
@@ -69,7 +65,7 @@ XLOPER* PairSeriesFunction(int32_t code, XLOPER* first, XLOPER* second) {
         FreeSeries(firstRead.series);
         return nullptr;
     }
-    if (secondRead.outcome != READ_OK) return Answer(ErrorFor(secondRead.outcome), firstRead.series, nullptr, nullptr);
+    if (secondRead.outcome != READ_OK) return Answer(ErrorForOutcome(secondRead.outcome), firstRead.series, nullptr, nullptr);
 
     double* output = NewSeries(rows < REGRESSION_POSITIONS ? REGRESSION_POSITIONS : rows);
     if (!output) return Answer(ERR_NO_MEMORY, firstRead.series, secondRead.series, nullptr);

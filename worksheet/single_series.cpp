@@ -1,7 +1,5 @@
 // The eight single-series worksheet functions: one column of data and one parameter in, one value
 // per data row out.
-#include <cmath>
-
 #include "excel/arguments.h"
 #include "excel/results.h"
 #include "indicators/indicators.h"
@@ -30,23 +28,10 @@ const SingleSeriesRow SingleSeriesTable[] = {
 };
 constexpr uint32_t SINGLE_SERIES_CODES = sizeof(SingleSeriesTable) / sizeof(SingleSeriesTable[0]);
 
-// The period the parameter truncates to, when it lies within [lowest, rows]. Compared as doubles,
-// so a parameter of any size (or NaN) is judged without overflowing an integer.
-bool PeriodWithin(double parameter, int32_t lowest, int32_t rows, int32_t* period) {
-    double whole = std::trunc(parameter);
-    if (!(whole >= static_cast<double>(lowest) && whole <= static_cast<double>(rows))) return false;
-    *period = static_cast<int32_t>(whole);
-    return true;
-}
-
 XLOPER* Answer(XLOPER* record, uint16_t code, double* input, double* output) {
     FreeSeries(input);
     FreeSeries(output);
     return SetErrorResult(record, code);
-}
-
-uint16_t ErrorFor(ReadOutcome outcome) {
-    return outcome == READ_NO_MEMORY ? ERR_NO_MEMORY : ERR_BAD_ARGS;
 }
 
 }  // namespace
@@ -54,7 +39,7 @@ uint16_t ErrorFor(ReadOutcome outcome) {
 XLOPER* SingleSeriesFunction(uint32_t code, XLOPER* data, XLOPER* parameter) {
     SeriesRead dataRead = ReadSeries(data);
     if (dataRead.outcome == READ_UNCALCULATED) return nullptr;
-    if (dataRead.outcome != READ_OK) return SetErrorResult(&SingleResult, ErrorFor(dataRead.outcome));
+    if (dataRead.outcome != READ_OK) return SetErrorResult(&SingleResult, ErrorForOutcome(dataRead.outcome));
     double* input = dataRead.series;
     const int32_t rows = dataRead.rows;
 
@@ -63,7 +48,7 @@ XLOPER* SingleSeriesFunction(uint32_t code, XLOPER* data, XLOPER* parameter) {
         FreeSeries(input);
         return nullptr;
     }
-    if (parameterRead.outcome != READ_OK) return Answer(&SingleResult, ErrorFor(parameterRead.outcome), input, nullptr);
+    if (parameterRead.outcome != READ_OK) return Answer(&SingleResult, ErrorForOutcome(parameterRead.outcome), input, nullptr);
 
     double* output = NewSeries(rows);
     if (!output) return Answer(&SingleResult, ERR_NO_MEMORY, input, nullptr);

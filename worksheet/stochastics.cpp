@@ -1,7 +1,5 @@
 // Lane's stochastics: one column of prices and three periods in; per data row the %K, %D,
 // smoothed %D and %D-slow values side by side.
-#include <cmath>
-
 #include "excel/arguments.h"
 #include "excel/results.h"
 #include "indicators/indicators.h"
@@ -12,23 +10,10 @@ namespace {
 constexpr int32_t STOCH_COLUMNS = 4;
 constexpr int32_t STOCH_PERIODS = 3;  // %K, %D, %D-slow, read in this order
 
-// The period the parameter truncates to, when it lies within [1, rows]. Compared as doubles, so a
-// parameter of any size (or NaN) is judged without overflowing an integer.
-bool PeriodWithin(double parameter, int32_t rows, int32_t* period) {
-    double whole = std::trunc(parameter);
-    if (!(whole >= 1.0 && whole <= static_cast<double>(rows))) return false;
-    *period = static_cast<int32_t>(whole);
-    return true;
-}
-
 XLOPER* Answer(uint16_t code, double* input, double* const* columns) {
     FreeSeries(input);
     for (int32_t j = 0; j < STOCH_COLUMNS; ++j) FreeSeries(columns[j]);
     return SetErrorResult(&StochResult, code);
-}
-
-uint16_t ErrorFor(ReadOutcome outcome) {
-    return outcome == READ_NO_MEMORY ? ERR_NO_MEMORY : ERR_BAD_ARGS;
 }
 
 }  // namespace
@@ -38,7 +23,7 @@ extern "C" XLOPER* XLAPI LanesStochs(XLOPER* data, XLOPER* periodK, XLOPER* peri
 
     SeriesRead dataRead = ReadSeries(data);
     if (dataRead.outcome == READ_UNCALCULATED) return nullptr;
-    if (dataRead.outcome != READ_OK) return SetErrorResult(&StochResult, ErrorFor(dataRead.outcome));
+    if (dataRead.outcome != READ_OK) return SetErrorResult(&StochResult, ErrorForOutcome(dataRead.outcome));
     double* input = dataRead.series;
     const int32_t rows = dataRead.rows;
 
@@ -52,13 +37,13 @@ extern "C" XLOPER* XLAPI LanesStochs(XLOPER* data, XLOPER* periodK, XLOPER* peri
             FreeSeries(input);
             return nullptr;
         }
-        if (read.outcome != READ_OK) return Answer(ErrorFor(read.outcome), input, columns);
+        if (read.outcome != READ_OK) return Answer(ErrorForOutcome(read.outcome), input, columns);
         values[i] = read.value;
     }
 
     int32_t periods[STOCH_PERIODS];
     for (int32_t i = 0; i < STOCH_PERIODS; ++i) {
-        if (!PeriodWithin(values[i], rows, &periods[i])) return Answer(ERR_BAD_ARGS, input, columns);
+        if (!PeriodWithin(values[i], 1, rows, &periods[i])) return Answer(ERR_BAD_ARGS, input, columns);
     }
     const int32_t k = periods[0], d = periods[1], s = periods[2];
     // No period exceeds 65535 rows here, so the sum cannot overflow. The %D-slow column's first

@@ -78,8 +78,8 @@ Grid TakeGrid(ByteReader& bytes, bool reference, int32_t dataRows) {
     uint8_t rowsChoice = TakeByte(bytes);
     uint32_t rows = rowsChoice < ROWS_BELOW_1024 ? rowsChoice % 40u
                     : rowsChoice < ROWS_U16          ? TakeU16(bytes) % 1024u
-                    : rowsChoice < 252               ? TakeU16(bytes)
-                                                     : 65535u - (rowsChoice & 3u);
+                    : rowsChoice < 254               ? TakeU16(bytes)
+                                                     : 65535u - (rowsChoice & 1u);
     uint8_t columnsChoice = TakeByte(bytes);
     uint32_t columns = columnsChoice < COLUMNS_FEW ? 1u
                        : columnsChoice < 250      ? (columnsChoice - COLUMNS_FEW) % 6u

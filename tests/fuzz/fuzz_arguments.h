@@ -45,15 +45,15 @@ enum NumberMode : uint8_t {
 };
 
 // A grid (references and arrays):
-//   rows:    byte b < 224: b % 40; b < 248: u16 % 1024 follows; b < 252: u16 follows; else 65535 - (b & 3)
+//   rows:    byte b < 232: b % 40; b < 250: u16 % 1024 follows; b < 254: u16 follows; else 65535 - (b & 1)
 //   columns: byte c < 200: 1; c < 250: (c - 200) % 6; else a byte follows
 //   for references only: first row (byte a < 128: a; else u16 follows), first column (byte)
 //   explicit elements: count byte, placement byte (GridPlacement), then that many elements
 //   filling the rest: mode byte (GridFill), u32 seed for the series modes
 enum GridPlacement : uint8_t { PLACE_FIRST, PLACE_LAST, PLACE_SPREAD, PLACEMENTS };
 enum GridFill : uint8_t { FILL_ODD_SERIES, FILL_WALK, FILL_REPEAT_LAST, FILL_CYCLE, FILLS };
-constexpr uint8_t ROWS_BELOW_1024 = 224;
-constexpr uint8_t ROWS_U16 = 248;
+constexpr uint8_t ROWS_BELOW_1024 = 232;
+constexpr uint8_t ROWS_U16 = 250;
 constexpr uint8_t COLUMNS_ONE = 0;
 constexpr uint8_t COLUMNS_FEW = 200;  // + count (0 to 5)
 constexpr uint8_t FIRST_ROW_U16 = 128;

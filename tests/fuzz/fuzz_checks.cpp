@@ -81,7 +81,6 @@ void CheckArray(const host::Result& result, const Expected& expected, const std:
         if ((element.xltype != xltypeNum && !isNa) || !UnusedBytesZero(element)) {
             Fault(context + "\n  element " + std::to_string(i) + " is neither a plain number nor #N/A");
         }
-        if (!expected.compareValues) continue;
         const ExpectedElement& want = expected.elements[i];
         if (want.na != isNa || (!isNa && !SameNumber(element.val.num, want.number))) {
             const size_t row = i / expected.columns, column = i % expected.columns;
@@ -112,9 +111,20 @@ void LoadAddin() {
     if (!host::Load(host::DefaultAddinPath(), &error)) Fault("cannot load " + host::DefaultAddinPath() + ": " + error);
 }
 
+double WindowSteps(int32_t rows, int32_t period) {
+    return static_cast<double>(rows - period + 1) * period;
+}
+
 void BeginInput() {
     host::Reset();
     DisarmFaults();
+}
+
+void EndInput() {
+    DisarmFaults();
+    host::ClearArguments();
+    host::ClearSheet();
+    host::ClearLog();
 }
 
 void CheckCall(const char* function, const std::vector<const Argument*>& arguments, const Expected& expected,

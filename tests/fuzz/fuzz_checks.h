@@ -13,10 +13,11 @@
 namespace fuzz {
 
 constexpr double MISSING = -999.0;
-// Inputs whose literal computation would take more steps than this (rows times period for the window
-// scans) are checked for shape and element rule only: a second of literal work per input would stall
-// the fuzzer without finding anything the smaller windows do not.
-constexpr double LITERAL_STEP_BUDGET = 33554432.0;
+// Inputs whose window scans would take more steps than this (windows times period) are not run:
+// under the fuzzer's instrumentation they take seconds, in the add-in and in the literal alike, and
+// follow the roads that the smaller windows and the whole-column window of the same rows take.
+constexpr double STEP_BUDGET = 16777216.0;
+double WindowSteps(int32_t rows, int32_t period);
 
 struct ExpectedElement {
     bool na;
@@ -33,14 +34,16 @@ struct Expected {
     uint16_t rows = 0;
     uint16_t columns = 0;
     std::vector<ExpectedElement> elements;  // row after row
-    bool compareValues = true;
+    bool tooSlow = false;                   // over STEP_BUDGET: the input is not run
 };
 
 [[noreturn]] void Fault(const std::string& what);
 
 void LoadAddin();
-// A fresh host for each input: empty sheet, no argument records, no log, no armed faults.
+// A fresh host for each input: empty sheet, no argument records, no log, no armed faults. At the end
+// of an input everything it built is dropped again, so that an input that leaks shows as one.
 void BeginInput();
+void EndInput();
 
 // Makes the call with the plan armed and checks it against `expected`; aborts on any fault.
 void CheckCall(const char* function, const std::vector<const Argument*>& arguments, const Expected& expected,

@@ -244,6 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CheckNothingLeft(name, loansBefore);
     }
-    fuzz::DisarmFaults();
+    fuzz::EndInput();
     return 0;
 }

@@ -69,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Model model{&faults};
     const fuzz::Expected expected = Expect(function, model, first, second);
     fuzz::CheckCall(function.name, {&first, &second}, expected, model, faults);
+    fuzz::EndInput();
     return 0;
 }

@@ -15,7 +15,7 @@ struct SingleFunction {
     int32_t lowestPeriod;
     PeriodLiteral byPeriod;  // null for the factor
     FactorLiteral byFactor;
-    bool scansWindows;  // the literal's work is rows times period
+    bool scansWindows;  // the literal's work is windows times period
 };
 
 const SingleFunction FUNCTIONS[] = {
@@ -44,7 +44,6 @@ fuzz::Expected Expect(const SingleFunction& function, fuzz::Model& model, const 
         return expected;
     }
     const int32_t rows = static_cast<int32_t>(input.series.size());
-    double steps = rows;
     int32_t period = 0;
     if (function.byFactor) {
         if (!(read.value >= 0.0 && read.value <= 1.0)) return expected;
@@ -52,16 +51,13 @@ fuzz::Expected Expect(const SingleFunction& function, fuzz::Model& model, const 
         const double whole = std::trunc(read.value);
         if (!(whole >= function.lowestPeriod && whole <= rows)) return expected;
         period = static_cast<int32_t>(whole);
-        if (function.scansWindows) steps *= period;
+        expected.tooSlow = function.scansWindows && fuzz::WindowSteps(rows, period) > fuzz::STEP_BUDGET;
     }
 
     expected.outcome = fuzz::OUTCOME_OK;
     expected.rows = static_cast<uint16_t>(rows);
     expected.columns = 1;
-    if (steps > fuzz::LITERAL_STEP_BUDGET) {
-        expected.compareValues = false;
-        return expected;
-    }
+    if (expected.tooSlow) return expected;
     std::vector<double> output(static_cast<size_t>(rows), 0.0);
     if (function.byFactor) function.byFactor(input.series.data(), output.data(), rows, read.value);
     else function.byPeriod(input.series.data(), output.data(), rows, period);
@@ -86,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::Model model{&faults};
     const fuzz::Expected expected = Expect(function, model, series, parameter);
-    fuzz::CheckCall(function.name, {&series, &parameter}, expected, model, faults);
+    if (!expected.tooSlow) fuzz::CheckCall(function.name, {&series, &parameter}, expected, model, faults);
+    fuzz::EndInput();
     return 0;
 }

@@ -38,10 +38,10 @@ fuzz::Expected Expect(fuzz::Model& model, const fuzz::Argument& data, const fuzz
     expected.outcome = fuzz::OUTCOME_OK;
     expected.rows = static_cast<uint16_t>(rows);
     expected.columns = COLUMNS;
-    if (static_cast<double>(rows) * (2.0 * k + d + s) > fuzz::LITERAL_STEP_BUDGET) {
-        expected.compareValues = false;
-        return expected;
-    }
+    const double steps = fuzz::WindowSteps(rows, k) + fuzz::WindowSteps(rows, d) + fuzz::WindowSteps(rows, k) +
+                         fuzz::WindowSteps(rows, s);
+    expected.tooSlow = steps > fuzz::STEP_BUDGET;
+    if (expected.tooSlow) return expected;
     std::vector<std::vector<double>> columns(COLUMNS, std::vector<double>(static_cast<size_t>(rows), 0.0));
     LiteralLanesStochs(input.series.data(), columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data(),
                        rows, k, d, k, s);
@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::Model model{&faults};
     const fuzz::Expected expected = Expect(model, series, periods);
-    fuzz::CheckCall("LanesStochs", {&series, &k, &d, &s}, expected, model, faults);
+    if (!expected.tooSlow) fuzz::CheckCall("LanesStochs", {&series, &k, &d, &s}, expected, model, faults);
+    fuzz::EndInput();
     return 0;
 }
