@@ -25,6 +25,23 @@ uint64_t Bits(double value) {
     return bits;
 }
 
+std::vector<double> ComputeByPeriod(PeriodCalc calc, const std::vector<double>& input, int32_t period) {
+    std::vector<double> output(input.size(), 0.0);
+    calc(input.data(), output.data(), static_cast<int32_t>(input.size()), period);
+    return output;
+}
+
+::testing::AssertionResult SameBits(const std::vector<double>& actual, const std::vector<double>& expected) {
+    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "length " << actual.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (Bits(actual[i]) != Bits(expected[i])) {
+            return ::testing::AssertionFailure() << "row " << i << ": " << std::hexfloat << actual[i] << " instead of "
+                                                 << expected[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ColumnIs(const host::Result& result, const std::vector<double>& expected) {
     if (result.null) return ::testing::AssertionFailure() << "null result";
     const host::Value& value = result.value;

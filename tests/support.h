@@ -25,6 +25,11 @@ protected:
 
 uint64_t Bits(double value);
 
+// A period computation run over a whole series, and two series compared bit for bit.
+using PeriodCalc = void (*)(const double*, double*, int32_t, int32_t);
+std::vector<double> ComputeByPeriod(PeriodCalc calc, const std::vector<double>& input, int32_t period);
+::testing::AssertionResult SameBits(const std::vector<double>& actual, const std::vector<double>& expected);
+
 // A column of numbers and #N/A (NA) compared bit for bit with an array result.
 ::testing::AssertionResult ColumnIs(const host::Result& result, const std::vector<double>& expected);
 // An error result with this code.

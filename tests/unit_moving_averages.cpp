@@ -7,29 +7,10 @@
 
 namespace {
 
-using Calc = void (*)(const double*, double*, int32_t, int32_t);
-
-std::vector<double> RunPeriod(Calc calc, const std::vector<double>& input, int32_t period) {
-    std::vector<double> output(input.size(), 0.0);
-    calc(input.data(), output.data(), static_cast<int32_t>(input.size()), period);
-    return output;
-}
-
 std::vector<double> RunExp(const std::vector<double>& input, double factor) {
     std::vector<double> output(input.size(), 0.0);
     CalcExpMovAvg(input.data(), output.data(), static_cast<int32_t>(input.size()), factor);
     return output;
-}
-
-::testing::AssertionResult SameBits(const std::vector<double>& actual, const std::vector<double>& expected) {
-    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "length " << actual.size();
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (Bits(actual[i]) != Bits(expected[i])) {
-            return ::testing::AssertionFailure() << "row " << i << ": " << std::hexfloat << actual[i] << " instead of "
-                                                 << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 struct PeriodCase {
@@ -55,7 +36,7 @@ TEST(RegMovAvg, Cases) {
         {"a value of -999 from real data", {-998, -1000, -1000}, 2, {NA, -999, -1000}},
     };
     for (const PeriodCase& c : cases) {
-        EXPECT_TRUE(SameBits(RunPeriod(CalcRegMovAvg, c.input, c.period), c.expected)) << c.name;
+        EXPECT_TRUE(SameBits(ComputeByPeriod(CalcRegMovAvg, c.input, c.period), c.expected)) << c.name;
     }
 }
 
@@ -64,7 +45,7 @@ TEST(RegMovAvg, CarriesTheMeanAcrossAComputedMinus999) {
     // after it are carried by the recurrence, which here differs from a fresh mean in the last bits.
     const std::vector<double> input = {-995.7, -997.8, -1003.5, -1000.4, -997.6, -996.5, -1002.3};
     const int32_t period = 5;
-    std::vector<double> output = RunPeriod(CalcRegMovAvg, input, period);
+    std::vector<double> output = ComputeByPeriod(CalcRegMovAvg, input, period);
     ASSERT_EQ(output[4], -999.0);
     bool differsFromFresh = false;
     double carried = output[4];
@@ -122,7 +103,7 @@ TEST(WeightMovAvg, Cases) {
         {"missing is a number", {NA, NA, NA}, 2, {NA, NA, NA}},
     };
     for (const PeriodCase& c : cases) {
-        EXPECT_TRUE(SameBits(RunPeriod(CalcWeightMovAvg, c.input, c.period), c.expected)) << c.name;
+        EXPECT_TRUE(SameBits(ComputeByPeriod(CalcWeightMovAvg, c.input, c.period), c.expected)) << c.name;
     }
 }
 

@@ -7,24 +7,7 @@
 
 namespace {
 
-using Calc = void (*)(const double*, double*, int32_t, int32_t);
-
-std::vector<double> Compute(Calc calc, const std::vector<double>& input, int32_t period) {
-    std::vector<double> output(input.size(), 0.0);
-    calc(input.data(), output.data(), static_cast<int32_t>(input.size()), period);
-    return output;
-}
-
-::testing::AssertionResult SameBits(const std::vector<double>& actual, const std::vector<double>& expected) {
-    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "length " << actual.size();
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (Bits(actual[i]) != Bits(expected[i])) {
-            return ::testing::AssertionFailure() << "row " << i << ": " << std::hexfloat << actual[i] << " instead of "
-                                                 << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using Calc = PeriodCalc;
 
 struct Case {
     const char* name;
@@ -34,7 +17,7 @@ struct Case {
 };
 
 void ExpectCases(Calc calc, const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_TRUE(SameBits(Compute(calc, c.input, c.period), c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_TRUE(SameBits(ComputeByPeriod(calc, c.input, c.period), c.expected)) << c.name;
 }
 
 // The index of a window with gain sum g and loss sum l, in its order of operations.
@@ -139,7 +122,7 @@ TEST(RelStrIndex, MatchesTheSeriesOfChanges) {
         std::vector<double> x = RandomSeries(random, false);
         const int32_t rows = static_cast<int32_t>(x.size());
         for (int32_t period = 2; period <= rows; ++period) {
-            ASSERT_TRUE(SameBits(Compute(CalcRelStrIndex, x, period), LiteralRelStrIndex(x, period)))
+            ASSERT_TRUE(SameBits(ComputeByPeriod(CalcRelStrIndex, x, period), LiteralRelStrIndex(x, period)))
                 << "trial " << trial << " period " << period;
         }
     }
@@ -214,7 +197,7 @@ TEST(StandardDeviation, CarriesAMeanThatIsExactlyMinus999) {
     for (int r = 5; r <= 6; ++r) m = ((m * 5.0 - x[r - 5]) + x[r]) / 5.0;
     double q = 0.0;
     for (int j = 2; j <= 6; ++j) q = (x[j] - m) * (x[j] - m) + q;
-    EXPECT_EQ(Bits(Compute(CalcStandardDeviation, x, 5)[6]), Bits(std::sqrt(q / 4.0)));
+    EXPECT_EQ(Bits(ComputeByPeriod(CalcStandardDeviation, x, 5)[6]), Bits(std::sqrt(q / 4.0)));
 }
 
 TEST(StandardDeviation, MatchesTheSeriesOfMeans) {
@@ -223,7 +206,7 @@ TEST(StandardDeviation, MatchesTheSeriesOfMeans) {
         std::vector<double> x = RandomSeries(random, true);
         const int32_t rows = static_cast<int32_t>(x.size());
         for (int32_t period = 2; period <= rows; ++period) {
-            ASSERT_TRUE(SameBits(Compute(CalcStandardDeviation, x, period), LiteralStandardDeviation(x, period)))
+            ASSERT_TRUE(SameBits(ComputeByPeriod(CalcStandardDeviation, x, period), LiteralStandardDeviation(x, period)))
                 << "trial " << trial << " period " << period;
         }
     }

@@ -18,17 +18,6 @@ Stochastics Compute(const std::vector<double>& input, int32_t k, int32_t d, int3
     return out;
 }
 
-::testing::AssertionResult SameBits(const std::vector<double>& actual, const std::vector<double>& expected) {
-    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "length " << actual.size();
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (Bits(actual[i]) != Bits(expected[i])) {
-            return ::testing::AssertionFailure() << "row " << i << ": " << actual[i] << " (" << std::hexfloat
-                                                 << actual[i] << ") instead of " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 constexpr double THIRD = 250.0 / 3.0;  // 83.333...
 
 }  // namespace
