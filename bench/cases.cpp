@@ -44,6 +44,25 @@ void ByFactor(Workload& w, int32_t period) {
     F(w.input.data(), w.out[0].data(), w.rows(), FactorFor(period));
 }
 
+// Two series: the input and the second series (volumes, or the y of the regression).
+template <void (*F)(const double*, const double*, double*, int32_t)>
+void ByPair(Workload& w, int32_t) {
+    F(w.input.data(), w.second.data(), w.out[0].data(), w.rows());
+}
+
+// Every row used, as the worksheet function passes it.
+template <void (*F)(const double*, const double*, double*, int32_t, int32_t)>
+void ByRegression(Workload& w, int32_t) {
+    F(w.input.data(), w.second.data(), w.out[0].data(), w.rows(), w.rows());
+}
+
+// Periods p, 3, 3 as the worksheet function passes them: K = p, D = 3, M = K, S = 3.
+template <void (*F)(const double*, double*, double*, double*, double*, int32_t, int32_t, int32_t, int32_t, int32_t)>
+void ByStochs(Workload& w, int32_t period) {
+    F(w.input.data(), w.out[0].data(), w.out[1].data(), w.out[2].data(), w.out[3].data(), w.rows(), period, 3, period,
+      3);
+}
+
 struct BenchFunction {
     const char* name;  // the worksheet function, as exported
     Arguments arguments;
@@ -56,6 +75,15 @@ const BenchFunction FUNCTIONS[] = {
     {"RegMovAvg", ARGS_PERIOD, ByPeriod<CalcRegMovAvg>, ByPeriod<LiteralRegMovAvg>},
     {"WeightMovAvg", ARGS_PERIOD, ByPeriod<CalcWeightMovAvg>, ByPeriod<LiteralWeightMovAvg>},
     {"ExpMovAvg", ARGS_FACTOR, ByFactor<CalcExpMovAvg>, ByFactor<LiteralExpMovAvg>},
+    {"RelStrIndex", ARGS_PERIOD, ByPeriod<CalcRelStrIndex>, ByPeriod<LiteralRelStrIndex>},
+    {"PercRange", ARGS_PERIOD, ByPeriod<CalcPercRange>, ByPeriod<LiteralPercRange>},
+    {"StandardDeviation", ARGS_PERIOD, ByPeriod<CalcStandardDeviation>, ByPeriod<LiteralStandardDeviation>},
+    {"Momentum", ARGS_PERIOD, ByPeriod<CalcMomentum>, ByPeriod<LiteralMomentum>},
+    {"Oscillator", ARGS_PERIOD, ByPeriod<CalcOscillator>, ByPeriod<LiteralOscillator>},
+    {"Correlation", ARGS_PAIR, ByRegression<CalcCorrelation>, ByRegression<LiteralCorrelation>},
+    {"Ratio", ARGS_PAIR, ByPair<CalcRatio>, ByPair<LiteralRatio>},
+    {"OnBalVolume", ARGS_PAIR, ByPair<CalcOnBalVolume>, ByPair<LiteralOnBalVolume>},
+    {"LanesStochs", ARGS_STOCHS, ByStochs<CalcLanesStochs>, ByStochs<LiteralLanesStochs>},
 };
 constexpr int FUNCTION_COUNT = sizeof(FUNCTIONS) / sizeof(FUNCTIONS[0]);
 

@@ -13,34 +13,56 @@ struct RunningAverage {
     int32_t first;
     int32_t period;
     double n;
-    int32_t missingInWindow;  // MISSING values among the source rows of the current window
-    bool previousHasValue;    // the row's status, not a look at what it holds
+    int32_t lastMissing;    // the last source row from `first` on that holds MISSING
+    bool previousHasValue;  // the row's status, not a look at what it holds
+    double previous;        // the row's value, where it has one
 };
 
 RunningAverage StartAverage(const double* source, double* average, int32_t first, int32_t period) {
-    return {source, average, first, period, static_cast<double>(period), 0, false};
+    return {source, average, first, period, static_cast<double>(period), first - 1, false, 0.0};
 }
 
-// Row r of the average, once row r of its source is known; rows are taken in order from 0.
+// Row r of the average, once row r of its source is known; rows are taken in order, and every row
+// from `first` on is taken.
 inline void StepAverage(RunningAverage& a, int32_t r) {
-    a.average[r] = MISSING;
-    if (r < a.first) return;
-    const int32_t start = a.first + a.period - 1;
-    a.missingInWindow += a.source[r] == MISSING;
-    if (r < start) return;
-    if (r > start) a.missingInWindow -= a.source[r - a.period] == MISSING;
-    if (a.missingInWindow > 0) {
+    if (r < a.first) {
+        if (r >= 0) a.average[r] = MISSING;
+        return;
+    }
+    if (a.source[r] == MISSING) a.lastMissing = r;
+    if (a.lastMissing > r - a.period) {  // within the window, or the first window is not full yet
+        a.average[r] = MISSING;
         a.previousHasValue = false;
         return;
     }
     if (a.previousHasValue) {
-        a.average[r] = ((a.source[r] - a.source[r - a.period]) + a.average[r - 1] * a.n) / a.n;
+        a.previous = ((a.source[r] - a.source[r - a.period]) + a.previous * a.n) / a.n;
     } else {
         double sum = 0.0;
         for (int32_t j = r - a.period + 1; j <= r; ++j) sum = sum + a.source[j];
-        a.average[r] = sum / a.n;
+        a.previous = sum / a.n;
+        a.previousHasValue = true;
     }
-    a.previousHasValue = true;
+    a.average[r] = a.previous;
+}
+
+// %K rows computed before their averages.
+constexpr int32_t AVERAGED_TOGETHER = 128;
+
+// Rows from .. last of %D, of the smoothed %D a row behind and of %D-slow two rows behind, so that
+// the steps of one row depend on nothing computed in the same row. The averages are copied in and
+// out so that their carried values stay in registers: through memory, every row's chain of a
+// product, a sum and a division would grow by a store and a load.
+void AverageRows(RunningAverage* averages, int32_t from, int32_t last) {
+    RunningAverage d = averages[0], smoothed = averages[1], slow = averages[2];
+    for (int32_t r = from; r <= last; ++r) {
+        StepAverage(d, r);
+        StepAverage(smoothed, r - 1);
+        StepAverage(slow, r - 2);
+    }
+    averages[0] = d;
+    averages[1] = smoothed;
+    averages[2] = slow;
 }
 
 }  // namespace
@@ -54,23 +76,28 @@ inline void StepAverage(RunningAverage& a, int32_t r) {
 // The caller keeps every period at least 1 and K + D + M + S - 3 <= rows.
 //
 // The %K window's extremes come from the sliding blocks of sliding_extremes.h, exactly the scan's.
-// Each average at row r reads its source up to row r only, so all four series advance together,
-// row by row: the three carried averages are chains through a division each, and taken side by side
-// they overlap instead of running one after the other.
+// Each average at row r reads its source up to row r only, so the averages advance together, row
+// by row, a little behind %K.
 void CalcLanesStochs(const double* input, double* percentK, double* percentD, double* smoothedD, double* slowD,
                      int32_t rows, int32_t periodK, int32_t periodD, int32_t periodM, int32_t periodS) {
     // Each average's first window begins at its source's first row with a value.
     const int32_t firstK = periodK - 1;
     const int32_t firstD = firstK + periodD - 1;
     const int32_t firstSmoothed = firstD + periodM - 1;
-    RunningAverage d = StartAverage(percentK, percentD, firstK, periodD);
-    RunningAverage smoothed = StartAverage(percentD, smoothedD, firstD, periodM);
-    RunningAverage slow = StartAverage(smoothedD, slowD, firstSmoothed, periodS);
+    RunningAverage averages[3] = {
+        StartAverage(percentK, percentD, firstK, periodD),
+        StartAverage(percentD, smoothedD, firstD, periodM),
+        StartAverage(smoothedD, slowD, firstSmoothed, periodS),
+    };
 
     for (int32_t r = 0; r < firstK && r < rows; ++r) {
         percentK[r] = MISSING;
         percentD[r] = smoothedD[r] = slowD[r] = MISSING;
     }
+    // %K a block of rows at a time, then the averages over those rows: the three carried averages
+    // are chains through a division each, side by side in one loop. Kept apart from the rows of
+    // %K, which divide too, they ran faster than in one loop with them (measured).
+    int32_t averaged = firstK;  // rows from here on wait for their averages
     sliding::ForEachWindow<true>(
         rows, periodK, [input](int32_t j) { return input[j]; },
         [&](int32_t r, double highest, double lowest) {
@@ -80,8 +107,14 @@ void CalcLanesStochs(const double* input, double* percentK, double* percentD, do
             } else {
                 percentK[r] = r > 0 ? percentK[r - 1] : MISSING;  // row 0 has no row above
             }
-            StepAverage(d, r);
-            StepAverage(smoothed, r);
-            StepAverage(slow, r);
+            if (r - averaged == AVERAGED_TOGETHER - 1) {
+                AverageRows(averages, averaged, r);
+                averaged = r + 1;
+            }
         });
+    AverageRows(averages, averaged, rows - 1);
+    // The rows the last pass left to the lagging averages.
+    StepAverage(averages[1], rows - 1);
+    StepAverage(averages[2], rows - 2);
+    StepAverage(averages[2], rows - 1);
 }

@@ -1,5 +1,8 @@
+#include <emmintrin.h>
+
 #include <cmath>
 
+#include "indicators/branchless.h"
 #include "indicators/indicators.h"
 
 // Least-squares regression of y on x over the last min(length, window) points, m of them:
@@ -34,13 +37,18 @@ void CalcCorrelation(const double* x, const double* y, double* output, int32_t l
 // Row-by-row quotient y / x (the second series over the first); a row whose x is zero (either
 // sign) has no value. Every row from 0 is written.
 //
-// One pass: the quotient is formed at every row and MISSING chosen where x is zero, so the loop has
-// no branch and takes several rows at once.
+// One pass, two rows at a time: both quotients are formed and MISSING chosen by mask where x is
+// zero, so the loop has no branch on the data.
 void CalcRatio(const double* x, const double* y, double* output, int32_t rows) {
-    for (int32_t i = 0; i < rows; ++i) {
-        const double quotient = y[i] / x[i];
-        output[i] = x[i] == 0.0 ? MISSING : quotient;
+    const __m128d zero = _mm_setzero_pd(), missing = _mm_set1_pd(MISSING);
+    int32_t i = 0;
+    for (; i + 2 <= rows; i += 2) {
+        const __m128d divisor = _mm_loadu_pd(x + i);
+        const __m128d quotient = _mm_div_pd(_mm_loadu_pd(y + i), divisor);
+        const __m128d none = _mm_cmpeq_pd(divisor, zero);
+        _mm_storeu_pd(output + i, _mm_or_pd(_mm_and_pd(none, missing), _mm_andnot_pd(none, quotient)));
     }
+    if (i < rows) output[i] = x[i] == 0.0 ? MISSING : y[i] / x[i];
 }
 
 // On-balance volume: a running total that starts at the first volume and adds each row's volume
@@ -54,8 +62,8 @@ void CalcOnBalVolume(const double* prices, const double* volumes, double* output
     output[0] = total;
     for (int32_t i = 1; i < rows; ++i) {
         const double volume = volumes[i];
-        double step = prices[i] > prices[i - 1] ? volume : -0.0;
-        step = prices[i] < prices[i - 1] ? -volume : step;
+        double step = branchless::Choose(branchless::Greater(prices[i], prices[i - 1]), volume, -0.0);
+        step = branchless::Choose(branchless::Less(prices[i], prices[i - 1]), -volume, step);
         total = total + step;
         output[i] = total;
     }
