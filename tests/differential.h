@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_os.h"
+#include "platform/platform.h"
 #include "tests/random_series.h"
 #include "tests/support.h"
 
@@ -106,6 +108,50 @@ inline std::vector<double> FewValues(uint64_t seed, int32_t length) {
     std::vector<double> series(static_cast<size_t>(length));
     for (double& value : series) value = values[NextBelow(random, offered)];
     return series;
+}
+
+using SeriesMaker = std::vector<double> (*)(uint64_t seed, int32_t length);
+
+// Whether the routine's working buffer is to be had; when refused, the routine must still have
+// asked for it (so that its fallback is what ran) and answer the same.
+enum Buffer { BUFFER_GIVEN, BUFFER_REFUSED };
+
+// Runs `fast` under `buffer`; false when a refused buffer was never asked for.
+template <typename Run>
+bool RunWith(Buffer buffer, Run run) {
+    if (buffer == BUFFER_GIVEN) {
+        run();
+        return true;
+    }
+    PlatformFailZeroAllocAfter(0);
+    run();
+    void* probe = PlatformZeroAlloc(1, 1);  // null: the refusal is still pending
+    PlatformFailZeroAllocAfter(-1);
+    PlatformRelease(probe);
+    return probe != nullptr;
+}
+
+// `fast` against `literal` over series from `make`, at every length and its periods; stops after a
+// few failures.
+inline void ExpectSameOverSeries(const char* name, PeriodCalc fast, PeriodCalc literal, int32_t lowest,
+                                 SeriesMaker make, uint64_t seedBase, Buffer buffer = BUFFER_GIVEN) {
+    RandomBits random{seedBase};
+    int failures = 0;
+    for (int32_t rows : Lengths()) {
+        if (rows < lowest) continue;
+        const std::vector<double> input = make(seedBase + static_cast<uint64_t>(rows), rows);
+        for (int32_t period : PeriodsFor(rows, lowest, random)) {
+            Output expected = Fresh(input.size()), actual = Fresh(input.size());
+            literal(input.data(), expected.data(), rows, period);
+            if (!RunWith(buffer, [&] { fast(input.data(), actual.data(), rows, period); })) {
+                ADD_FAILURE() << name << " asked for no working buffer";
+                return;
+            }
+            ::testing::AssertionResult same = Same(actual, expected, input, period);
+            if (!same && ++failures <= 3) ADD_FAILURE() << name << ", period " << period << ": " << same.message();
+            if (failures > 3) return;
+        }
+    }
 }
 
 }  // namespace differential
