@@ -22,7 +22,8 @@ apt_install() {
 }
 
 ensure_native_tools() {
-  apt_install cmake make g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # clang's runtimes (ASan, UBSan, libFuzzer) are only recommended by clang, so named here.
+  apt_install cmake make g++ clang libclang-rt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
 }
 
 ensure_cross_tools() {

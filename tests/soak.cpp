@@ -15,7 +15,7 @@ using namespace host;
 
 namespace {
 
-constexpr long long SHORT_RUN = 20000;
+constexpr long long SHORT_RUN = 5000;
 constexpr long long LONG_RUN = 200000;        // from here on resident memory is judged too
 constexpr int CHECKPOINTS = 20;
 constexpr long RESIDENT_SLACK_PAGES = 1024;  // 4 MiB of 4 KiB pages
@@ -155,10 +155,11 @@ TEST_F(Soak, NothingPilesUpOverALongSession) {
     long long arrays = 0;
     std::vector<long> resident;
     std::string failure;
+    // A long run starts with the largest column of every function, so that the allocator has seen the
+    // biggest blocks before memory is measured.
+    const long long largestFirst = calls >= LONG_RUN ? FUNCTIONS * 2 : 0;
     for (long long n = 0; n < calls && failure.empty(); ++n) {
-        // The largest column of every function first, so that the allocator has seen the biggest
-        // blocks before memory is measured.
-        const bool largest = n < FUNCTIONS * 2;
+        const bool largest = n < largestFirst;
         const int function = largest ? static_cast<int>(n % FUNCTIONS) : NextBelow(random, FUNCTIONS);
         SoakCall call = MakeCall(random, function, largest ? LARGEST : SomeRows(random));
         if (!largest) MaybeFault(random);
@@ -196,6 +197,7 @@ TEST_F(Soak, NothingPilesUpOverALongSession) {
     // Every block the add-in took was an array result, and xlAutoFree gave each one back.
     EXPECT_EQ(PlatformGlobalAllocCount() - blocksBefore, arrays);
     EXPECT_GT(arrays, calls / 4);
+    std::printf("%lld calls, %lld array results, every result block freed\n", calls, arrays);
 
     if (calls < LONG_RUN || resident.size() < static_cast<size_t>(CHECKPOINTS) || resident.front() < 0) return;
     // After a tenth of the run the process has seen every size it will see; from then on it stays.

@@ -263,6 +263,7 @@ double TakeNumber(ByteReader& bytes, int32_t dataRows) {
         case NUMBER_SMALL: return static_cast<int8_t>(TakeByte(bytes));
         case NUMBER_ROWS_PLUS: return static_cast<double>(dataRows + static_cast<int8_t>(TakeByte(bytes)));
         case NUMBER_FRACTION: return static_cast<int8_t>(TakeByte(bytes)) / 100.0;
+        case NUMBER_SHORT: return 1.0 + (TakeByte(bytes) % 16) / 2.0;
         default: {
             const uint8_t scale = TakeByte(bytes);
             return std::floor(static_cast<double>(dataRows) * scale / 255.0) + ((scale & 1) ? 0.5 : 0.0);
@@ -279,7 +280,8 @@ std::string TakeText(ByteReader& bytes) {
 
 Argument TakeArgument(ByteReader& bytes, int position, int32_t dataRows) {
     Argument argument;
-    switch (TakeByte(bytes) % ARG_KINDS) {
+    const uint8_t kind = TakeByte(bytes);
+    switch (kind < ARG_KIND_BASE ? ARG_NUMBER : (kind - ARG_KIND_BASE) % ARG_KINDS) {
         case ARG_NUMBER: argument.value = host::Num(TakeNumber(bytes, dataRows)); break;
         case ARG_SREF: return GridArgument(bytes, xltypeSRef, position, dataRows);
         case ARG_REF: return GridArgument(bytes, xltypeRef, position, dataRows);
@@ -374,6 +376,10 @@ void PutNoFaults(ByteWriter& out) {
     PutByte(out, 0);
 }
 
+void PutKind(ByteWriter& out, ArgumentKind kind) {
+    PutByte(out, ARG_KIND_BASE + kind);
+}
+
 void PutNumber(ByteWriter& out, double value) {
     PutByte(out, NUMBER_RAW);
     PutRawDouble(out, value);
@@ -391,7 +397,7 @@ void PutRowsPlus(ByteWriter& out, int delta) {
 
 void PutGridHead(ByteWriter& out, ArgumentKind kind, uint16_t rows, uint8_t columns, uint16_t firstRow,
                  uint8_t explicitCount, GridPlacement placement) {
-    PutByte(out, kind);
+    PutKind(out, kind);
     PutGridShape(out, kind != ARG_ARRAY, rows, columns, firstRow, explicitCount, placement);
 }
 

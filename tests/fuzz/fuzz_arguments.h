@@ -15,7 +15,8 @@ namespace fuzz {
 
 // ---- the byte layout ----
 
-// An argument: one byte of kind (taken modulo ARG_KINDS), then what that kind needs.
+// An argument: one byte of kind, then what that kind needs. A byte below ARG_KIND_BASE is a number
+// (the commonest argument); otherwise (byte - ARG_KIND_BASE) % ARG_KINDS is the kind.
 enum ArgumentKind : uint8_t {
     ARG_NUMBER,      // number
     ARG_SREF,        // grid, placed on the current sheet
@@ -32,6 +33,7 @@ enum ArgumentKind : uint8_t {
     ARG_NULL,        // a null pointer in place of a record
     ARG_KINDS,
 };
+constexpr uint8_t ARG_KIND_BASE = 64;
 
 // A number: one byte of mode (modulo NUMBER_MODES), then its operand.
 enum NumberMode : uint8_t {
@@ -41,6 +43,7 @@ enum NumberMode : uint8_t {
     NUMBER_ROWS_PLUS,    // signed byte: the data's row count plus this
     NUMBER_FRACTION,     // signed byte / 100
     NUMBER_ROWS_SCALED,  // byte: the data's row count times this / 255, plus 0.5 for odd bytes
+    NUMBER_SHORT,        // byte: 1 + (byte % 16) / 2, a short period
     NUMBER_MODES,
 };
 
@@ -148,6 +151,7 @@ ParameterModel ModelReadParameter(Model& model, const Argument& argument);
 // ---- writing (the seed corpus) ----
 
 void PutNoFaults(ByteWriter& out);
+void PutKind(ByteWriter& out, ArgumentKind kind);
 void PutNumber(ByteWriter& out, double value);         // as raw bits
 void PutNotable(ByteWriter& out, size_t index);
 void PutRowsPlus(ByteWriter& out, int delta);

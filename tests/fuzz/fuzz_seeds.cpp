@@ -39,16 +39,13 @@ size_t NotableIndex(double value) {
 }
 
 void Number(ByteWriter& out, double value) {
-    PutByte(out, ARG_NUMBER);
+    PutKind(out, ARG_NUMBER);
     PutNumber(out, value);
 }
 
-void Kind(ByteWriter& out, ArgumentKind kind) {
-    PutByte(out, kind);
-}
 
 void Text(ByteWriter& out, const std::string& text) {
-    PutByte(out, ARG_TEXT);
+    PutKind(out, ARG_TEXT);
     PutText(out, text);
 }
 
@@ -115,7 +112,7 @@ void SingleSeeds() {
         ByteWriter odd = Start();
         PutByte(odd, code);
         Series(odd, ARG_ARRAY, 200, FILL_ODD_SERIES, 100 + code);
-        PutByte(odd, ARG_NUMBER);
+        PutKind(odd, ARG_NUMBER);
         if (code == 1) PutNotable(odd, NotableIndex(0.5));
         else PutRowsPlus(odd, -190);
         Save(target, std::string(SINGLE[code]) + "-odd-values", odd);
@@ -126,7 +123,7 @@ void SingleSeeds() {
         Series(whole, ARG_REF, 40, FILL_WALK, 5, 60000);
         if (code == 1) Number(whole, 1.0);
         else {
-            PutByte(whole, ARG_NUMBER);
+            PutKind(whole, ARG_NUMBER);
             PutRowsPlus(whole, 0);
         }
         Save(target, std::string(SINGLE[code]) + "-whole-window", whole);
@@ -137,6 +134,14 @@ void SingleSeeds() {
     PutColumn(example, ARG_ARRAY, {1, 2, 3, -999, 5, 6, 7});
     CellHolding(example, 2.9);
     Save(target, "regmovavg-gap-period-in-a-cell", example);
+
+    for (unsigned code : {0u, 1u, 2u}) {
+        ByteWriter one = Start();
+        PutByte(one, code);
+        PutColumn(one, ARG_ARRAY, {7});
+        Number(one, 1);
+        Save(target, std::string(SINGLE[code]) + "-one-row", one);
+    }
 
     ByteWriter leading = Start();
     PutByte(leading, 0);
@@ -179,15 +184,15 @@ void SingleSeeds() {
          [](ByteWriter& o) { Text(o, "2"); }},
         {"number-as-data", [](ByteWriter& o) { Number(o, 3); }, [](ByteWriter& o) { Number(o, 1); }},
         {"text-as-data", [](ByteWriter& o) { Text(o, "1"); }, [](ByteWriter& o) { Number(o, 1); }},
-        {"null-data", [](ByteWriter& o) { Kind(o, ARG_NULL); }, [](ByteWriter& o) { Number(o, 1); }},
+        {"null-data", [](ByteWriter& o) { PutKind(o, ARG_NULL); }, [](ByteWriter& o) { Number(o, 1); }},
         {"flagged-reference", [](ByteWriter& o) {
-             PutByte(o, ARG_RAW_TAG);
+             PutKind(o, ARG_RAW_TAG);
              PutU16(o, xltypeSRef | xlbitXLFree);
              PutGridShape(o, true, 4, 1, 0, 0, PLACE_FIRST);
              PutGridFill(o, FILL_WALK, 1);
          },
          [](ByteWriter& o) { Number(o, 2); }},
-        {"broken-reference", [](ByteWriter& o) { Kind(o, ARG_BROKEN_REF); PutByte(o, 1); },
+        {"broken-reference", [](ByteWriter& o) { PutKind(o, ARG_BROKEN_REF); PutByte(o, 1); },
          [](ByteWriter& o) { Number(o, 2); }},
         {"uncalculated-period", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); },
          [](ByteWriter& o) { SeriesWith(o, ARG_SREF, 1, ELEMENT_UNCALCULATED, PLACE_FIRST); }},
@@ -197,12 +202,12 @@ void SingleSeeds() {
          [](ByteWriter& o) { SeriesWith(o, ARG_SREF, 1, ELEMENT_NIL, PLACE_FIRST); }},
         {"period-text", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); }, [](ByteWriter& o) { Text(o, "3"); }},
         {"period-int", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); },
-         [](ByteWriter& o) { Kind(o, ARG_INT); PutU16(o, 3); }},
-        {"period-missing", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); }, [](ByteWriter& o) { Kind(o, ARG_MISSING); }},
+         [](ByteWriter& o) { PutKind(o, ARG_INT); PutU16(o, 3); }},
+        {"period-missing", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); }, [](ByteWriter& o) { PutKind(o, ARG_MISSING); }},
         {"period-nan", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); },
-         [](ByteWriter& o) { PutByte(o, ARG_NUMBER); PutNotable(o, NotableIndex(std::numeric_limits<double>::quiet_NaN())); }},
+         [](ByteWriter& o) { PutKind(o, ARG_NUMBER); PutNotable(o, NotableIndex(std::numeric_limits<double>::quiet_NaN())); }},
         {"period-huge", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); },
-         [](ByteWriter& o) { PutByte(o, ARG_NUMBER); PutNotable(o, NotableIndex(1e300)); }},
+         [](ByteWriter& o) { PutKind(o, ARG_NUMBER); PutNotable(o, NotableIndex(1e300)); }},
         {"period-just-below-two", [](ByteWriter& o) { Series(o, ARG_SREF, 9, FILL_WALK, 3); },
          [](ByteWriter& o) { Number(o, 1.9); }},
     };
@@ -366,6 +371,11 @@ void StochasticsSeeds() {
     periods(example, 3, 2, 2);
     Save(target, "example", example);
 
+    ByteWriter single = Start();
+    PutColumn(single, ARG_SREF, {42});
+    periods(single, 1, 1, 1);
+    Save(target, "one-row", single);
+
     ByteWriter tight = Start();
     Series(tight, ARG_SREF, 7, FILL_WALK, 1);
     periods(tight, 3, 2, 2);
@@ -430,11 +440,11 @@ void StochasticsSeeds() {
 
     ByteWriter bounds = Start();
     Series(bounds, ARG_SREF, 30, FILL_WALK, 4);
-    PutByte(bounds, ARG_NUMBER);
+    PutKind(bounds, ARG_NUMBER);
     PutRowsPlus(bounds, -20);
-    PutByte(bounds, ARG_NUMBER);
+    PutKind(bounds, ARG_NUMBER);
     PutRowsPlus(bounds, -25);
-    PutByte(bounds, ARG_NUMBER);
+    PutKind(bounds, ARG_NUMBER);
     PutRowsPlus(bounds, -28);
     Save(target, "periods-near-the-bound", bounds);
 
@@ -547,7 +557,7 @@ void EntryPointSeeds() {
 
     ByteWriter misc;
     PutByte(misc, AUTO_FREE);
-    Kind(misc, ARG_NULL);
+    PutKind(misc, ARG_NULL);
     PutByte(misc, WINDOW);
     PutU32(misc, 0x0020);
     PutU32(misc, 0);
