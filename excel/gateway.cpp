@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "excel/values.h"
+
 namespace {
 
 alignas(8) unsigned char scratchArena[SCRATCH_BYTES];
@@ -53,7 +55,7 @@ XLOPER* ScratchInt(int16_t value) {
 XLOPER* ScratchStr(unsigned char* text) {
     auto* record = static_cast<XLOPER*>(ScratchAlloc(static_cast<int32_t>(sizeof(XLOPER))));
     if (!record) return nullptr;
-    text[0] = static_cast<unsigned char>(PlatformStrLen(reinterpret_cast<const char*>(text + 1)) & 0xFF);
+    SetCountByte(text);
     record->val.str = text;
     record->xltype = xltypeStr;
     return record;

@@ -6,7 +6,8 @@
 
 #include "excel/xloper.h"
 
-// Stores the text's length in its placeholder byte, by the same rule as ScratchStr.
+// Stores in the placeholder byte the low 8 bits of the count of bytes from the second up to the
+// terminating zero (the rule ScratchStr applies to every text it hands over).
 void SetCountByte(unsigned char* text);
 
 // Marks a record as holding nothing. Done before a call that fills it, so that a call Excel

@@ -122,8 +122,8 @@ TEST_F(RollingIndicators, StandardDeviationOfMissingValues) {
 }
 
 TEST_F(RollingIndicators, AllocationFailuresAnswerAnError) {
-    // Only the input and output series are allocated; a failure of either is #NUM! and leaves
-    // nothing behind (the fixture counts).
+    // A failure of the input or the output series is #NUM! and leaves nothing behind (the fixture
+    // counts); a refused working buffer after them only sends the computation to its plain scan.
     Value data = Data(PRICES);
     for (const char* function : {"RelStrIndex", "PercRange", "StandardDeviation", "Momentum", "Oscillator"}) {
         for (int failing = 0; failing < 2; ++failing) {
