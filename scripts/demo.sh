@@ -2,6 +2,7 @@
 # Builds the 32-bit add-in and shows it at work without Excel: the 32-bit kelvaro-run, under Wine,
 # opens build/win32/kelvaro.xll as Excel does and evaluates one formula of each of the twelve
 # worksheet functions (examples/formulas.txt) over the generated sample sheet examples/prices.csv.
+# First it shows what the add-in registers and the menu it adds, as Excel would show them.
 # Writes build/demo/indicators.csv and build/demo/chart.svg and prints the last rows of the table.
 source "$(dirname "$0")/lib.sh"
 cd "$KELVARO_ROOT"
@@ -18,6 +19,10 @@ run() {
   env WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win32 WINEPREFIX="$KELVARO_ROOT/build/win32/wine" \
     wine build/win32/kelvaro-run.exe "$@"
 }
+echo "what the add-in registers when Excel opens it (xlAutoOpen), and its menu:"
+run --info | tr -d '\r'
+echo
+
 mapfile -t formulas < <(tr -d '\r' <examples/formulas.txt | grep -v '^[[:space:]]*$')
 mkdir -p build/demo
 run --csv build/demo/indicators.csv --plot build/demo/chart.svg examples/prices.csv "${formulas[@]}"
