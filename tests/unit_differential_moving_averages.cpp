@@ -1,47 +1,25 @@
 // The moving averages against their literal loops, bit for bit, over random series full of odd
 // values: every short series at every period, longer ones at the periods where fast paths turn.
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "indicators/indicators.h"
 #include "indicators/moving_averages.h"
+#include "tests/differential.h"
 #include "tests/literal.h"
 #include "tests/random_series.h"
 #include "tests/support.h"
 
 namespace {
 
-using PeriodCalc = void (*)(const double*, double*, int32_t, int32_t);
-
-constexpr int32_t GUARD = 4;
-constexpr uint64_t GUARD_BITS = 0x7ff4dead0000beefULL;  // a signalling NaN: no computation writes one
-constexpr int32_t LONGEST = 1000;
-constexpr int32_t EVERY_PERIOD_UP_TO = 64;
-
-// The routine's output with guard cells on both sides; a guard that changed is reported as a fault.
-struct Output {
-    std::vector<double> cells;
-    double* data() { return cells.data() + GUARD; }
-};
-
-Output Fresh(size_t rows) {
-    double guard;
-    std::memcpy(&guard, &GUARD_BITS, sizeof guard);
-    Output output{std::vector<double>(rows + 2 * GUARD, 0.0)};
-    for (int32_t g = 0; g < GUARD; ++g) output.cells[g] = output.cells[rows + GUARD + g] = guard;
-    return output;
-}
-
-std::string Hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a (0x%016llx)", value, static_cast<unsigned long long>(Bits(value)));
-    return text;
-}
+using differential::EVERY_PERIOD_UP_TO;
+using differential::Fresh;
+using differential::GUARD;
+using differential::Hex;
+using differential::Lengths;
+using differential::Output;
 
 // Fast and literal outputs, guards included, compared bit for bit; a failure shows the input rows
 // that the differing row rests on (`reach` rows above it and its own).
-::testing::AssertionResult Same(Output& fast, Output& literal, const std::vector<double>& input, int32_t reach) {
+::testing::AssertionResult SameToTheBit(Output& fast, Output& literal, const std::vector<double>& input, int32_t reach) {
     for (size_t i = 0; i < fast.cells.size(); ++i) {
         if (Bits(fast.cells[i]) == Bits(literal.cells[i])) continue;
         const long row = static_cast<long>(i) - GUARD;
@@ -71,16 +49,6 @@ std::vector<int32_t> PeriodsFor(int32_t rows, RandomBits& random) {
     return periods;
 }
 
-// Every length up to 256 (every remainder of the vector blocks many times over), then a spread up
-// to the longest.
-std::vector<int32_t> Lengths() {
-    std::vector<int32_t> lengths;
-    for (int32_t rows = 1; rows <= 256; ++rows) lengths.push_back(rows);
-    for (int32_t rows = 263; rows < LONGEST; rows += 9) lengths.push_back(rows);
-    lengths.push_back(LONGEST);
-    return lengths;
-}
-
 struct Variant {
     const char* name;
     PeriodCalc fast;
@@ -103,7 +71,7 @@ void ExpectVariantsMatch(PeriodCalc literal, const std::vector<Variant>& variant
             for (const Variant& variant : variants) {
                 Output actual = Fresh(input.size());
                 variant.fast(input.data(), actual.data(), rows, period);
-                ::testing::AssertionResult same = Same(actual, expected, input, period);
+                ::testing::AssertionResult same = SameToTheBit(actual, expected, input, period);
                 if (!same && ++failures <= 3) {
                     ADD_FAILURE() << variant.name << ", period " << period << ": " << same.message();
                 }
@@ -143,7 +111,7 @@ TEST(DifferentialMovingAverages, RegMovAvgAcrossGaps) {
         Output actual = Fresh(input.size()), expected = Fresh(input.size());
         CalcRegMovAvg(input.data(), actual.data(), rows, period);
         LiteralRegMovAvg(input.data(), expected.data(), rows, period);
-        EXPECT_TRUE(Same(actual, expected, input, period)) << "seed " << seed << ", period " << period;
+        EXPECT_TRUE(SameToTheBit(actual, expected, input, period)) << "seed " << seed << ", period " << period;
     }
 }
 
@@ -157,7 +125,7 @@ TEST(DifferentialMovingAverages, ExpMovAvgOverRandomSeries) {
             Output a = Fresh(input.size()), b = Fresh(input.size());
             CalcExpMovAvg(input.data(), a.data(), rows, factor);
             LiteralExpMovAvg(input.data(), b.data(), rows, factor);
-            ::testing::AssertionResult same = Same(a, b, input, 1);
+            ::testing::AssertionResult same = SameToTheBit(a, b, input, 1);
             if (!same && ++failures <= 3) ADD_FAILURE() << "factor " << Hex(factor) << ": " << same.message();
         }
     }
